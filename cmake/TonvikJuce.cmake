@@ -1,0 +1,43 @@
+# The JUCE modules, compiled once into one static library that the plug-in,
+# every test binary, the tools and the benchmarks share.
+add_library(tonvik_juce STATIC)
+
+target_link_libraries(tonvik_juce
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_audio_processors
+        juce::juce_audio_formats
+        juce::juce_audio_basics
+        juce::juce_dsp
+        juce::juce_gui_extra
+        juce::juce_gui_basics
+        juce::juce_graphics
+        juce::juce_data_structures
+        juce::juce_events
+        juce::juce_core
+    PUBLIC
+        juce::juce_recommended_config_flags
+        juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+
+target_compile_definitions(tonvik_juce
+    PUBLIC
+        JUCE_USE_FLAC=0
+        JUCE_USE_OGGVORBIS=0
+        JUCE_USE_MP3AUDIOFORMAT=0
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        JUCE_STRICT_REFCOUNTEDPOINTER=1
+        JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+
+# Consumers see the module headers and configuration, but not the module sources.
+target_include_directories(tonvik_juce INTERFACE
+    $<TARGET_PROPERTY:tonvik_juce,INCLUDE_DIRECTORIES>)
+target_compile_definitions(tonvik_juce INTERFACE
+    $<TARGET_PROPERTY:tonvik_juce,COMPILE_DEFINITIONS>)
+target_compile_features(tonvik_juce PUBLIC cxx_std_17)
+set_target_properties(tonvik_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
+

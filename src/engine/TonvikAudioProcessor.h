@@ -1,0 +1,105 @@
+#pragma once
+
+#include "engine/CabEngine.h"
+#include "engine/MessageThreadPoller.h"
+#include "engine/ParameterIds.h"
+#include "irlibrary/UserCabLibraries.h"
+#include "state/PresetManager.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+class TonvikAudioProcessor : public juce::AudioProcessor,
+                             public juce::ChangeBroadcaster,
+                             public juce::AsyncUpdater,
+                             public juce::Timer,
+                             public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    TonvikAudioProcessor();
+    ~TonvikAudioProcessor() override;
+
+    const juce::String getName() const override { return "tonvik"; }
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    void timerCallback() override;
+    void handleAsyncUpdate() override;
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    //==============================================================================
+    juce::AudioProcessorValueTreeState apvts;
+    juce::AudioProcessorValueTreeState* apvtsRef = &apvts;
+    zelmora::rt::MessageThreadPoller rtAsync;
+
+    std::atomic<bool> dirtyRecheckPending { false };
+    std::array<std::atomic<uint64_t>, 2> dirtyMask { { 0, 0 } };
+    std::array<std::atomic<float>*, tonvik::ids::numRaw> rawValues {};
+
+    std::array<juce::MemoryBlock, 2> slotBlobs;
+    juce::SpinLock slotBlobLock;
+    std::atomic<bool> isStateA { true };
+    juce::CriticalSection stateLock;
+    std::atomic<int> uiShortcutsEnabled { 1 };
+    bool slotsInitialised = false;
+
+    std::unique_ptr<PresetManager> presetManager;
+    std::array<juce::String, 2> presetPath { { "Factory/Default", "Factory/Default" } };
+    std::array<std::atomic<bool>, 2> slotDirty { { false, false } };
+    // Read by the editor while the state code writes them, hence atomics.
+    std::array<std::atomic<bool>, 2> slotHasBaseline { { false, false } };
+    std::array<std::array<std::atomic<float>, tonvik::ids::numTracked>, 2> baselines {};
+    std::array<juce::String, tonvik::ids::numTracked> trackedParamIds;
+    std::array<juce::RangedAudioParameter*, tonvik::ids::numTracked> trackedParams {};
+    std::atomic<uint32_t> dirtyIgnoreUntil { 0 };
+    std::atomic<bool> nonParameterStateChanged { false };
+    juce::CriticalSection presetPathLock;
+    int preparedBlockSize = 0;
+
+    UserCabLibraries userCabs;
+    std::array<juce::String, 2> cabUserBaseline;
+    std::atomic<bool> userCabsChanged { false };
+    std::atomic<int> pendingCabReverts { 0 };
+    std::atomic<int> cabRevertNotices { 0 };
+
+    std::array<CabEngine, 2> cabEngines;
+
+    juce::CriticalSection processLock;
+    bool prepared = false;
+    std::atomic<bool> cabParamsChanged { true };
+    std::atomic<bool> eqParamsChanged { true };
+    std::array<int, 2> lastCabIndexes { { -1, -1 } };
+    std::atomic<float> unmudMeterDb { 0.0f };
+    std::atomic<int> unmudMeterStamp { 0 };
+
+private:
+    float rawValueOr (int rawIndex, float fallback) const noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonvikAudioProcessor)
+};

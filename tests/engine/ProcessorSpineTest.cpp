@@ -1,0 +1,163 @@
+#include "engine/TonvikAudioProcessor.h"
+#include "support/MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace
+{
+using Set = juce::AudioChannelSet;
+
+struct LayoutCase
+{
+    const char* name;
+    Set in, out;
+    bool supported;
+};
+
+void setRoom (TonvikAudioProcessor& p, float value)
+{
+    auto* room = p.apvts.getParameter ("shortRoomMix");
+    ASSERT_NE (room, nullptr);
+    room->setValueNotifyingHost (room->convertTo0to1 (value));
+}
+} // namespace
+
+TEST (ProcessorSpine, BusLayouts)
+{
+    const LayoutCase cases[] = {
+        { "stereo in, stereo out", Set::stereo(), Set::stereo(), true },
+        { "mono in, mono out", Set::mono(), Set::mono(), true },
+        { "mono in, stereo out", Set::mono(), Set::stereo(), true },
+        { "stereo in, mono out", Set::stereo(), Set::mono(), false },
+        { "missing input, stereo out", Set::disabled(), Set::stereo(), false },
+        { "stereo in, disabled out", Set::stereo(), Set::disabled(), false },
+        { "LCR out", Set::createLCR(), Set::createLCR(), false },
+        { "quad out", Set::quadraphonic(), Set::quadraphonic(), false },
+        { "two discrete channels in, stereo out", Set::discreteChannels (2), Set::stereo(), false },
+        { "mono in, two discrete channels out", Set::mono(), Set::discreteChannels (2), false },
+    };
+
+    TonvikAudioProcessor processor;
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (processor.isBusesLayoutSupported (layout), c.supported) << c.name;
+    }
+
+    juce::AudioProcessor::BusesLayout noInputBus;
+    noInputBus.outputBuses.add (Set::stereo());
+    EXPECT_FALSE (processor.isBusesLayoutSupported (noInputBus));
+}
+
+TEST (ProcessorSpine, TailTimeGrowsByOneSecondWithTheRoom)
+{
+    TonvikAudioProcessor processor;
+    EXPECT_DOUBLE_EQ (processor.getTailLengthSeconds(), 0.5);
+
+    setRoom (processor, 0.3f);
+    EXPECT_DOUBLE_EQ (processor.getTailLengthSeconds(), 1.5);
+
+    processor.userCabs.tailSeconds[1].store (3.002);
+    EXPECT_DOUBLE_EQ (processor.getTailLengthSeconds(), 4.002);
+
+    setRoom (processor, 0.0f);
+    EXPECT_DOUBLE_EQ (processor.getTailLengthSeconds(), 3.002);
+}
+
+TEST (ProcessorSpine, FreshProcessorHasCleanSlotsWithoutBaseline)
+{
+    TonvikAudioProcessor processor;
+
+    EXPECT_EQ (processor.getName(), "tonvik");
+    EXPECT_TRUE (processor.isStateA.load());
+    EXPECT_EQ (processor.uiShortcutsEnabled.load(), 1);
+    EXPECT_FALSE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+
+    for (int s = 0; s < 2; ++s)
+    {
+        SCOPED_TRACE (s);
+        EXPECT_EQ (processor.presetPath[(size_t) s], "Factory/Default");
+        EXPECT_FALSE (processor.slotDirty[(size_t) s].load());
+        EXPECT_FALSE (processor.slotHasBaseline[(size_t) s].load());
+        EXPECT_EQ (processor.dirtyMask[(size_t) s].load(), 0u);
+        for (const auto& value : processor.baselines[(size_t) s])
+            EXPECT_EQ (value.load(), 0.0f);
+    }
+
+    EXPECT_EQ (processor.cabUserBaseline[0], processor.cabUserBaseline[1]);
+    EXPECT_TRUE (processor.cabUserBaseline[0].contains ("USER_CABS"));
+
+    // The global bypass is the one parameter the processor does not listen to.
+    for (const auto& id : processor.trackedParamIds)
+        EXPECT_NE (id, "bypassOn");
+}
+
+TEST (ProcessorSpine, TeardownWaitsForARunningBackgroundJob)
+{
+    std::atomic<bool> jobStarted { false }, jobFinished { false };
+
+    auto processor = std::make_unique<TonvikAudioProcessor>();
+    processor->userCabs.submitJob ([&] (juce::ThreadPoolJob& job) {
+        jobStarted = true;
+        // Ignores cancellation for a while, as a job stuck in file I/O would.
+        std::this_thread::sleep_for (std::chrono::milliseconds (150));
+        juce::ignoreUnused (job);
+        jobFinished = true;
+    });
+
+    while (! jobStarted.load())
+        std::this_thread::yield();
+
+    processor.reset();
+    EXPECT_TRUE (jobFinished.load());
+}
+
+TEST (ProcessorSpine, NoJobIsAcceptedAfterShutdown)
+{
+    TonvikAudioProcessor processor;
+    processor.userCabs.shutdown();
+
+    std::atomic<bool> ran { false };
+    processor.userCabs.submitJob ([&] (juce::ThreadPoolJob&) { ran = true; });
+    std::this_thread::sleep_for (std::chrono::milliseconds (30));
+    EXPECT_FALSE (ran.load());
+    EXPECT_EQ (processor.userCabs.getNumJobs(), 0);
+}
+
+TEST (ProcessorSpine, UpdateRequestsCoalesceIntoOneRunPerTick)
+{
+    struct CountingProcessor : TonvikAudioProcessor
+    {
+        std::atomic<int> updates { 0 };
+        void handleAsyncUpdate() override
+        {
+            updates.fetch_add (1);
+            TonvikAudioProcessor::handleAsyncUpdate();
+        }
+    };
+
+    CountingProcessor processor;
+    tonvik::test::pumpMessagesFor (40);
+    processor.updates = 0;
+
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back ([&] {
+            for (int i = 0; i < 20; ++i)
+                processor.rtAsync.pending.store (true);
+        });
+    for (auto& t : threads)
+        t.join();
+
+    EXPECT_TRUE (tonvik::test::pumpMessagesUntil ([&] { return processor.updates.load() > 0; }));
+    tonvik::test::pumpMessagesFor (50);
+    EXPECT_EQ (processor.updates.load(), 1);
+}
