@@ -14,9 +14,9 @@ TonvikAudioProcessor::TonvikAudioProcessor()
 {
     presetManager = std::make_unique<PresetManager> (apvts, "tonvikCab");
 
-    const auto defaultPreset = presetManager->resolvePresetName ("Factory/Default");
+    const auto defaultPreset = presetManager->resolvePresetFile ("Factory/Default");
     if (defaultPreset.existsAsFile())
-        presetManager->loadPreset (defaultPreset);
+        presetManager->loadPresetFile (defaultPreset);
 
     for (auto& path : presetPath)
     {
