@@ -1,5 +1,26 @@
 #include "state/UserCabsPart.h"
 
+#if __has_include("irlibrary/UserCabsTree.h")
+ #include "irlibrary/UserCabsTree.h"
+
+namespace tonvik::state
+{
+bool hasValidUserCabsPart (const juce::ValueTree& tree)
+{
+    userir::UserCabsState libraries;
+    return userir::parseUserCabs (tree, libraries);
+}
+
+juce::String userCabsPartText (const juce::ValueTree& tree)
+{
+    userir::UserCabsState libraries;
+    return userir::parseUserCabs (tree, libraries) ? userir::userCabsText (libraries) : juce::String();
+}
+} // namespace tonvik::state
+
+#else
+// Builds without the user-library reader check the same rules here.
+
 #include <array>
 
 namespace tonvik::state
@@ -115,3 +136,4 @@ juce::String userCabsPartText (const juce::ValueTree& tree)
     return {};
 }
 } // namespace tonvik::state
+#endif
