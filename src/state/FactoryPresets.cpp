@@ -1,5 +1,6 @@
 #include "state/FactoryPresets.h"
 
+#include "state/RegularFile.h"
 #include "state/SafeFileWrite.h"
 
 #include <cstring>
@@ -41,7 +42,7 @@ Bytes findShippedBytes (const resources::ResourceSource& resources, const juce::
 
 bool fileHoldsBytes (const juce::File& file, const Bytes& bytes)
 {
-    if (! file.existsAsFile() || file.getSize() != (juce::int64) bytes.size)
+    if (! isRegularFile (file) || file.getSize() != (juce::int64) bytes.size)
         return false;
 
     juce::MemoryBlock onDisk;
@@ -53,7 +54,7 @@ bool fileHoldsBytes (const juce::File& file, const Bytes& bytes)
 juce::StringArray readPreviousMarker (const juce::File& marker)
 {
     juce::StringArray lines;
-    if (marker.existsAsFile() && marker.getSize() <= maxMarkerBytes)
+    if (isRegularFile (marker) && marker.getSize() <= maxMarkerBytes)
         lines.addLines (marker.loadFileAsString());
     return lines;
 }

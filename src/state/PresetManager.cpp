@@ -2,6 +2,7 @@
 
 #include "state/FactoryPresets.h"
 #include "state/ParameterTreeChecks.h"
+#include "state/RegularFile.h"
 
 namespace tonvik::state
 {
@@ -103,7 +104,7 @@ bool PresetManager::loadPresetFile (const juce::File& file)
 {
     using namespace tonvik::state;
 
-    if (file == juce::File() || ! file.existsAsFile())
+    if (file == juce::File() || ! isRegularFile (file))
         return false;
 
     juce::MemoryBlock bytes;

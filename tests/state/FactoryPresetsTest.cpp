@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace tonvik::state;
 
@@ -192,6 +193,16 @@ TEST (FactoryPresets, OversizedMarkerIsIgnored)
     EXPECT_TRUE (checkFactoryPresets (root));
     EXPECT_TRUE (retired.existsAsFile());
     EXPECT_EQ (root.getChildFile (shippedPresetsMarkerName).loadFileAsString(), expectedMarker());
+}
+
+TEST (FactoryPresets, MarkerThatIsNoRegularFileIsIgnored)
+{
+    const auto root = freshRoot ("pipemarker");
+    const auto marker = root.getChildFile (shippedPresetsMarkerName);
+    ASSERT_EQ (::mkfifo (marker.getFullPathName().toRawUTF8(), 0600), 0);
+
+    EXPECT_TRUE (checkFactoryPresets (root));
+    EXPECT_EQ (marker.loadFileAsString(), expectedMarker());
 }
 
 TEST (FactoryPresets, FirstInstanceInstallRewritesOnlyDefault)

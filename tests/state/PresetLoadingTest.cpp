@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace
 {
 const juce::String header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -98,6 +100,14 @@ TEST_F (PresetLoading, RefusedFilesChangeNothing)
     EXPECT_FALSE (manager.loadPresetFile (juce::File()));
     EXPECT_FALSE (manager.loadPresetFile (manager.getPresetRoot().getChildFile ("User/Missing.zlm")));
     EXPECT_FALSE (manager.loadPresetFile (manager.getPresetRoot().getChildFile ("User")));
+
+    // A named pipe would block the reader forever; a device would never end.
+    const auto fifo = manager.getPresetRoot().getChildFile ("User/Pipe.zlm");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_FALSE (manager.loadPresetFile (fifo));
+    const auto device = manager.getPresetRoot().getChildFile ("User/Zero.zlm");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (device, true));
+    EXPECT_FALSE (manager.loadPresetFile (device));
     EXPECT_EQ (hookCalls, 0);
     EXPECT_EQ (host.snapshot(), before);
 }
