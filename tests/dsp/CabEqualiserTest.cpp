@@ -47,6 +47,11 @@ struct BandCase
     float gainDb;
 };
 
+void PrintTo (const BandCase& c, std::ostream* os)
+{
+    *os << "band " << c.band << " at " << c.gainDb << " dB, " << c.rate << " Hz";
+}
+
 class BandCentreGain : public ::testing::TestWithParam<BandCase> {};
 
 TEST_P (BandCentreGain, MatchesTheSetGainAtTheCentre)
@@ -117,6 +122,11 @@ struct CornerCase
     float cutoff;
 };
 
+void PrintTo (const CornerCase& c, std::ostream* os)
+{
+    *os << (c.highPass ? "high-pass " : "low-pass ") << c.cutoff << " Hz";
+}
+
 class CutoffCorner : public ::testing::TestWithParam<CornerCase> {};
 
 TEST_P (CutoffCorner, SecondOrderCornerAndPassband)
@@ -164,6 +174,11 @@ struct OffCase
     float value;
     bool expectOff;
 };
+
+void PrintTo (const OffCase& c, std::ostream* os)
+{
+    *os << (c.id == tonvik::ids::cabEqHPF ? "cabEqHPF " : "cabEqLPF ") << c.value;
+}
 
 class CutoffOffZone : public ::testing::TestWithParam<OffCase> {};
 
