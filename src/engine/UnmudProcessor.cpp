@@ -134,12 +134,6 @@ void UnmudProcessor::updateParameters() noexcept
     maxReductionRamp.setCurrentAndTargetValue (paramMaxReduction);
     amountRamp.setCurrentAndTargetValue (paramAmount);
     kneeRamp.setCurrentAndTargetValue (paramKnee);
-
-    threshold = paramThreshold;
-    maxReduction = paramMaxReduction;
-    amount = paramAmount;
-    knee = paramKnee;
-    effectiveMaxReduction = std::clamp (maxReduction * amount, 0.0f, 24.0f);
 }
 
 void UnmudProcessor::updateCoefficients() noexcept

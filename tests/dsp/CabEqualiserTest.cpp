@@ -77,9 +77,9 @@ std::vector<BandCase> bandCases()
 }
 
 INSTANTIATE_TEST_SUITE_P (AllBands, BandCentreGain, ::testing::ValuesIn (bandCases()),
-                          [] (const ::testing::TestParamInfo<BandCase>& info)
+                          [] (const ::testing::TestParamInfo<BandCase>& testInfo)
                           {
-                              const auto& c = info.param;
+                              const auto& c = testInfo.param;
                               return "rate" + std::to_string ((int) c.rate) + "_band" + std::to_string (c.band)
                                      + (c.gainDb < 0 ? "_cut" : "_boost") + std::to_string ((int) std::abs (c.gainDb * 10));
                           });
@@ -152,10 +152,10 @@ INSTANTIATE_TEST_SUITE_P (HighAndLowPass, CutoffCorner,
                           ::testing::Values (CornerCase { true, 100.0f }, CornerCase { true, 400.0f },
                                              CornerCase { true, 1500.0f }, CornerCase { false, 1000.0f },
                                              CornerCase { false, 5000.0f }),
-                          [] (const ::testing::TestParamInfo<CornerCase>& info)
+                          [] (const ::testing::TestParamInfo<CornerCase>& testInfo)
                           {
-                              return std::string (info.param.highPass ? "highPass" : "lowPass")
-                                     + std::to_string ((int) info.param.cutoff);
+                              return std::string (testInfo.param.highPass ? "highPass" : "lowPass")
+                                     + std::to_string ((int) testInfo.param.cutoff);
                           });
 
 TEST (CabEqualiser, LowPassAboveTheLimitRunsAtTheLimit)
@@ -209,10 +209,10 @@ INSTANTIATE_TEST_SUITE_P (Boundaries, CutoffOffZone,
                                              OffCase { tonvik::ids::cabEqLPF, 20001.0f, true },
                                              OffCase { tonvik::ids::cabEqLPF, 20000.5f, true },
                                              OffCase { tonvik::ids::cabEqLPF, 20000.4f, false }),
-                          [] (const ::testing::TestParamInfo<OffCase>& info)
+                          [] (const ::testing::TestParamInfo<OffCase>& testInfo)
                           {
-                              return std::string (info.param.id == tonvik::ids::cabEqHPF ? "highPass" : "lowPass")
-                                     + std::to_string ((int) std::round (info.param.value * 10)) + "tenths";
+                              return std::string (testInfo.param.id == tonvik::ids::cabEqHPF ? "highPass" : "lowPass")
+                                     + std::to_string ((int) std::round (testInfo.param.value * 10)) + "tenths";
                           });
 
 /** Switches a cutoff to Off after a settled run and returns how many samples the output still

@@ -272,10 +272,10 @@ INSTANTIATE_TEST_SUITE_P (Modes, ClipTransfer,
                           ::testing::Values (ClipCase { 0, 2.0 }, ClipCase { 0, 3.5 },
                                              ClipCase { 1, 0.5 }, ClipCase { 1, 1.5 }, ClipCase { 1, 3.5 },
                                              ClipCase { 2, 0.5 }, ClipCase { 2, 1.5 }, ClipCase { 2, 3.5 }),
-                          [] (const ::testing::TestParamInfo<ClipCase>& info)
+                          [] (const ::testing::TestParamInfo<ClipCase>& testInfo)
                           {
-                              return std::string (modeName (info.param.mode)) + "_amplitude"
-                                     + std::to_string ((int) (info.param.amplitude * 10)) + "tenths";
+                              return std::string (modeName (testInfo.param.mode)) + "_amplitude"
+                                     + std::to_string ((int) (testInfo.param.amplitude * 10)) + "tenths";
                           });
 
 TEST (OutputStage, ClipStageHoldsLoudNoiseBelowTheThreshold)

@@ -119,12 +119,16 @@ TEST_P (ExtremeSettings, LoudNoiseStaysFiniteAndBounded)
         ASSERT_TRUE (allFinite (out.data(), length));
         EXPECT_LE (peak (out), 4.0);
         if (c.preset != Preset::automated)
+        {
             EXPECT_LT (rms (out, length * 3 / 4), 2.0 * rms (out, length / 4, length / 4) + 1e-3)
                 << "the level must not grow while the settings stay put";
+        }
     }
 
     if (c.preset == Preset::allCut)
+    {
         EXPECT_LE (peak (channels[0]), tonvik::dsp::ClipStage::threshold);
+    }
 }
 
 std::vector<SweepCase> sweepCases()
@@ -138,11 +142,11 @@ std::vector<SweepCase> sweepCases()
 }
 
 INSTANTIATE_TEST_SUITE_P (SampleRates, ExtremeSettings, ::testing::ValuesIn (sweepCases()),
-                          [] (const ::testing::TestParamInfo<SweepCase>& info)
+                          [] (const ::testing::TestParamInfo<SweepCase>& testInfo)
                           {
-                              return "rate" + std::to_string ((int) info.param.rate) + "_"
-                                     + presetName (info.param.preset)
-                                     + (info.param.channelMode > 0.5f ? "_summed" : "_dual");
+                              return "rate" + std::to_string ((int) testInfo.param.rate) + "_"
+                                     + presetName (testInfo.param.preset)
+                                     + (testInfo.param.channelMode > 0.5f ? "_summed" : "_dual");
                           });
 
 /** Every stage busy: bands, both cutoffs, UNMUD half way between its per-channel and linked
@@ -202,7 +206,9 @@ TEST_P (NonFiniteInput, NeverReachesTheOutputAndDoesNotSilenceIt)
         }
 
         if (mode == 0.0f)
+        {
             EXPECT_EQ (faulty[0], clean[0]) << "in Dual Mono a fault on the right leaves the left alone";
+        }
     }
 }
 
@@ -210,10 +216,10 @@ INSTANTIATE_TEST_SUITE_P (Faults, NonFiniteInput,
                           ::testing::Values (std::numeric_limits<float>::quiet_NaN(),
                                              std::numeric_limits<float>::infinity(),
                                              -std::numeric_limits<float>::infinity()),
-                          [] (const ::testing::TestParamInfo<float>& info)
+                          [] (const ::testing::TestParamInfo<float>& testInfo)
                           {
-                              return std::isnan (info.param) ? std::string ("nan")
-                                                             : std::string (info.param > 0 ? "plusInf" : "minusInf");
+                              return std::isnan (testInfo.param) ? std::string ("nan")
+                                                             : std::string (testInfo.param > 0 ? "plusInf" : "minusInf");
                           });
 
 TEST (NonFiniteInput, EqualiserRecoversEvenWhenBypassed)
