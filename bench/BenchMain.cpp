@@ -1,5 +1,7 @@
 // Benchmarks run with a JUCE message thread (the bench thread itself, which
 // also services the processor between blocks) and a temporary HOME.
+#include "AllocationCounter.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -22,6 +24,19 @@ int main (int argc, char** argv)
     if (home == nullptr)
         return 2;
     ::setenv ("HOME", home, 1);
+
+    {
+        // The counter must see both C++ and C allocations, or a zero proves nothing.
+        tonvik::bench::resetAllocationCount();
+        {
+            tonvik::bench::AllocationScope scope;
+            delete new int (1);
+            juce::HeapBlock<float> block (16);
+        }
+        if (tonvik::bench::allocationsCounted() < 2)
+            return 3;
+        tonvik::bench::resetAllocationCount();
+    }
 
     {
         juce::ScopedJuceInitialiser_GUI juceInitialiser;
