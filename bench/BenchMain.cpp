@@ -30,8 +30,11 @@ int main (int argc, char** argv)
         tonvik::bench::resetAllocationCount();
         {
             tonvik::bench::AllocationScope scope;
-            delete new int (1);
+            auto* object = new int (1);
+            benchmark::DoNotOptimize (object);
+            delete object;
             juce::HeapBlock<float> block (16);
+            benchmark::DoNotOptimize (block.get());
         }
         if (tonvik::bench::allocationsCounted() < 2)
             return 3;
