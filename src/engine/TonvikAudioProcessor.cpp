@@ -192,6 +192,8 @@ void TonvikAudioProcessor::parameterChanged (const juce::String& parameterID, fl
     else if (parameterID.startsWith ("cab") || parameterID.contains ("Room"))
         cabParamsChanged.store (true);
 
+    noteTrackedParameterChange (parameterID);
+
     dirtyRecheckPending.store (true);
     rtAsync.pending.store (true);
 }
@@ -201,7 +203,11 @@ void TonvikAudioProcessor::handleAsyncUpdate()
     if (userCabsChanged.exchange (false))
         updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
 
-    dirtyRecheckPending.exchange (false);
+    if (dirtyRecheckPending.exchange (false))
+    {
+        const juce::ScopedLock sl (stateLock);
+        updateDirtyState (isStateA.load() ? 0 : 1);
+    }
 
     if (nonParameterStateChanged.exchange (false))
         sendChangeMessage();

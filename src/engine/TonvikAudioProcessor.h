@@ -54,6 +54,13 @@ public:
     void handleAsyncUpdate() override;
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
+    /** The dirty-mask share of the parameter listener: any thread, lock-free. */
+    void noteTrackedParameterChange (const juce::String& parameterID) noexcept;
+    /** Rechecks slot `slot`'s dirty flag against its baseline; message thread, under stateLock. */
+    void updateDirtyState (int slot);
+    /** Writes the live state (parameters and user libraries) into a slot blob. */
+    void saveLiveStateToSlot (juce::MemoryBlock& blob);
+
     /** The cab parameters as plain values; any thread, lock-free. */
     CabParamSnapshot snapshotCabParams() const noexcept;
 
