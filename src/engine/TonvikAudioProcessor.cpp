@@ -70,8 +70,7 @@ TonvikAudioProcessor::TonvikAudioProcessor()
         rtAsync.pending.store (true);
     };
 
-    presetManager->onSaveState = [] (juce::ValueTree&) {};
-    presetManager->onLoadState = [] (const juce::ValueTree&) { return true; };
+    bindPresetManagerHooks();
 
     const auto baselineText = userCabs.createBaselineText();
     for (auto& text : cabUserBaseline)
@@ -168,20 +167,6 @@ bool TonvikAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
 juce::AudioProcessorEditor* TonvikAudioProcessor::createEditor()
 {
     return new juce::GenericAudioProcessorEditor (*this);
-}
-
-//==============================================================================
-void TonvikAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    if (auto xml = apvts.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void TonvikAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (apvts.state.getType()))
-            apvts.replaceState (juce::ValueTree::fromXml (*xml));
 }
 
 //==============================================================================

@@ -11,7 +11,9 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class TonvikAudioProcessor : public juce::AudioProcessor,
                              public juce::ChangeBroadcaster,
@@ -60,6 +62,23 @@ public:
     void updateDirtyState (int slot);
     /** Writes the live state (parameters and user libraries) into a slot blob. */
     void saveLiveStateToSlot (juce::MemoryBlock& blob);
+
+    // Settings slots A (0) and B (1); a slot number <= 0 means A. Message thread.
+    bool loadSlotIntoLiveState (const juce::MemoryBlock& blob);
+    void selectSlotA();
+    void selectSlotB();
+    void setSlotInfo (int slot, const juce::String& presetName, bool dirty, bool hasBaseline,
+                      const std::vector<float>& baseline);
+    void captureBaseline (int slot);
+    void getSlotBaseline (int slot, std::vector<float>& out);
+    juce::String formatBaseline (int slot);
+    bool serialiseSlot (int slot, juce::MemoryBlock& out);
+    bool isValidSlotPayload (const juce::MemoryBlock& payload);
+    bool pasteSlotPayload (int slot, const juce::MemoryBlock& payload);
+    bool copySlot (int from, int to);
+
+    /** Millisecond source of the dirty-tracking ignore windows; tests replace it before use. */
+    std::function<juce::uint32()> millisecondClock { [] { return juce::Time::getMillisecondCounter(); } };
 
     /** The cab parameters as plain values; any thread, lock-free. */
     CabParamSnapshot snapshotCabParams() const noexcept;
@@ -111,6 +130,9 @@ public:
 
 private:
     float rawValueOr (int rawIndex, float fallback) const noexcept;
+    void selectSlot (int slot);
+    void raiseDirtyIgnoreWindow (juce::uint32 durationMs);
+    void bindPresetManagerHooks();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonvikAudioProcessor)
 };
