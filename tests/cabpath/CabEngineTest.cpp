@@ -130,7 +130,8 @@ TEST_P (CabDelay, OneMillisecondShiftsTheImpulse)
 }
 
 INSTANTIATE_TEST_SUITE_P (CabEngine, CabDelay,
-                          ::testing::Values (std::make_pair (44100.0, (size_t) 44), std::make_pair (48000.0, (size_t) 48)));
+                          ::testing::Values (std::make_pair (44100.0, (size_t) 44), std::make_pair (48000.0, (size_t) 48)),
+                          [] (const auto& info) { return "At" + std::to_string ((int) info.param.first); });
 
 TEST (CabEngine, DelayGlideMovesSmoothlyUnderASine)
 {

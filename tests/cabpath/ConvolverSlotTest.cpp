@@ -54,7 +54,8 @@ TEST_P (SlotRates, FadeInAndCrossfadeLengthsMeasuredOnTheEnvelope)
 }
 
 INSTANTIATE_TEST_SUITE_P (ConvolverSlot, SlotRates,
-                          ::testing::Values (RateCase { 44100.0, 2205, 221 }, RateCase { 48000.0, 2400, 240 }));
+                          ::testing::Values (RateCase { 44100.0, 2205, 221 }, RateCase { 48000.0, 2400, 240 }),
+                          [] (const auto& info) { return "At" + std::to_string ((int) info.param.rate); });
 
 //==============================================================================
 TEST (ConvolverSlot, ImpulseResponseEqualsTheNormalisedIR)
