@@ -83,7 +83,7 @@ TEST (ConvolverSlotStress, RequestsServiceAndProcessingOnThreeThreads)
     CabCore::UserIRBank bank;
     bank.publish (twoUserIRs (44100.0));
     rig.slot.setBank (&bank);
-    rig.slot.loadInitialIRs (Cat::tapsA);
+    // No initial load: the first engine is installed while all three threads run.
 
     std::atomic<bool> requestsDone { false }, stop { false }, badOutput { false };
     std::atomic<int> services { 0 }, blocks { 0 }, pendingSeen { 0 };
