@@ -1,5 +1,6 @@
 #include "engine/TonvikAudioProcessor.h"
 
+#include "engine/FactoryIRs.h"
 #include "engine/ParameterLayout.h"
 
 #include <cmath>
@@ -106,6 +107,11 @@ float TonvikAudioProcessor::rawValueOr (int rawIndex, float fallback) const noex
 {
     const auto* value = rawValues[(size_t) rawIndex];
     return value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
+}
+
+CabParamSnapshot TonvikAudioProcessor::snapshotCabParams() const noexcept
+{
+    return readCabParamSnapshot (rawValues, (int) getFactoryIRs().size());
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/CabEngine.h"
+#include "engine/CabParamSnapshot.h"
 #include "engine/MessageThreadPoller.h"
 #include "engine/ParameterIds.h"
 #include "irlibrary/UserCabLibraries.h"
@@ -52,6 +53,9 @@ public:
     void timerCallback() override;
     void handleAsyncUpdate() override;
     void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    /** The cab parameters as plain values; any thread, lock-free. */
+    CabParamSnapshot snapshotCabParams() const noexcept;
 
     //==============================================================================
     juce::AudioProcessorValueTreeState apvts;
