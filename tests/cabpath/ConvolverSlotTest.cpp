@@ -292,3 +292,36 @@ TEST (ConvolverSlot, AnInvalidSpecLeavesTheSlotSilentUntilAValidPrepare)
     rig.runConstant (0.0f, 2400);
     EXPECT_NEAR (rig.tapRatio(), 0.3f, 1.0e-4f);
 }
+
+TEST (ConvolverSlot, EveryFactoryIRPlaysAsItsPreparedIR)
+{
+    const auto& factory = getFactoryIRs();
+    if (factory.empty())
+        GTEST_SKIP() << "no factory IRs embedded";
+
+    juce::dsp::ConvolutionMessageQueue queue;
+    ConvolverSlot slot (queue);
+    slot.prepare ({ 44100.0, 512, 1 });
+
+    for (const auto& entry : factory)
+    {
+        juce::AudioBuffer<float> expected;
+        ASSERT_TRUE (fetchIRForAnalysis (entry.index, 0, nullptr, expected, 44100.0)) << entry.name;
+
+        slot.reset();
+        slot.loadInitialIRs (entry.index);
+        ASSERT_TRUE (slot.hasInstalledEngine()) << entry.name;
+
+        std::vector<float> signal ((size_t) 2560 + (size_t) expected.getNumSamples() + 512, 0.0f);
+        signal[2560] = 1.0f; // after the fade-in
+        for (size_t start = 0; start < signal.size(); start += 512)
+        {
+            float* channels[] = { signal.data() + start };
+            juce::dsp::AudioBlock<float> block (channels, 1, std::min ((size_t) 512, signal.size() - start));
+            slot.process (juce::dsp::ProcessContextReplacing<float> (block));
+        }
+
+        for (int i = 0; i < expected.getNumSamples(); ++i)
+            ASSERT_NEAR (signal[(size_t) 2560 + (size_t) i], expected.getSample (0, i), 1.0e-5f) << entry.name << " at " << i;
+    }
+}
