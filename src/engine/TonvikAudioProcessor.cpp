@@ -46,6 +46,12 @@ TonvikAudioProcessor::TonvikAudioProcessor()
             apvts.addParameterListener (trackedParamIds[i], this);
     }
 
+    for (auto& engine : cabEngines)
+    {
+        engine.getSlot (1).setBank (&userCabs.banks[0]);
+        engine.getSlot (2).setBank (&userCabs.banks[1]);
+    }
+
     userCabs.onSelectionChanged = [this] (int, int)
     {
         dirtyRecheckPending.store (true);

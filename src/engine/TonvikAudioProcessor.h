@@ -99,7 +99,9 @@ public:
     std::atomic<int> pendingCabReverts { 0 };
     std::atomic<int> cabRevertNotices { 0 };
 
-    std::array<CabEngine, 2> cabEngines;
+    // Shared by every convolution engine of both cab engines; declared first so it outlives them.
+    juce::dsp::ConvolutionMessageQueue convolutionQueue;
+    std::array<CabEngine, 2> cabEngines { { CabEngine (convolutionQueue), CabEngine (convolutionQueue) } };
 
     juce::CriticalSection processLock;
     bool prepared = false;
