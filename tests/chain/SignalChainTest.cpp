@@ -86,6 +86,7 @@ TEST (SignalChain, WholeChainWithNeutralStagesEqualsTheBlendedCabConvolution)
         }
     }
     const double relativeErrorDb = 10.0 * std::log10 (errorEnergy / referenceEnergy);
+    RecordProperty ("relative_error_db", std::to_string (relativeErrorDb));
     EXPECT_LT (relativeErrorDb, -90.0);
 }
 
