@@ -87,7 +87,7 @@ TEST (SignalChain, WholeChainWithNeutralStagesEqualsTheBlendedCabConvolution)
     }
     const double relativeErrorDb = 10.0 * std::log10 (errorEnergy / referenceEnergy);
     RecordProperty ("relative_error_db", std::to_string (relativeErrorDb));
-    EXPECT_LT (relativeErrorDb, -90.0);
+    EXPECT_LT (relativeErrorDb, -100.0);
 }
 
 TEST (SignalChain, ChannelModeSwitchCrossfadesOverThirtyMilliseconds)
