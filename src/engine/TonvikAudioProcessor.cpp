@@ -46,29 +46,13 @@ TonvikAudioProcessor::TonvikAudioProcessor()
             apvts.addParameterListener (trackedParamIds[i], this);
     }
 
-    userCabs.onSelectionChanged = [this] (int, int)
+    for (auto& engine : cabEngines)
     {
-        dirtyRecheckPending.store (true);
-        nonParameterStateChanged.store (true);
-        rtAsync.pending.store (true);
-    };
-    userCabs.onResultsReady = [this]
-    {
-        nonParameterStateChanged.store (true);
-        rtAsync.pending.store (true);
-    };
-    userCabs.onCabReverted = [this] (int cab)
-    {
-        pendingCabReverts.fetch_or (cab == 2 ? 2 : 1);
-        nonParameterStateChanged.store (true);
-        rtAsync.pending.store (true);
-    };
-    userCabs.onUserCabsChanged = [this]
-    {
-        userCabsChanged.store (true);
-        nonParameterStateChanged.store (true);
-        rtAsync.pending.store (true);
-    };
+        engine.getSlot (1).setBank (&userCabs.banks[0]);
+        engine.getSlot (2).setBank (&userCabs.banks[1]);
+    }
+
+    bindUserLibraryHooks();
 
     bindPresetManagerHooks();
 
@@ -108,35 +92,6 @@ CabParamSnapshot TonvikAudioProcessor::snapshotCabParams() const noexcept
 }
 
 //==============================================================================
-void TonvikAudioProcessor::prepareToPlay (double, int maximumExpectedSamplesPerBlock)
-{
-    const juce::ScopedLock sl (processLock);
-    preparedBlockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
-    slotsInitialised = true;
-    prepared = true;
-}
-
-void TonvikAudioProcessor::releaseResources()
-{
-    const juce::ScopedLock sl (processLock);
-    prepared = false;
-}
-
-void TonvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-
-    const auto numIn = getTotalNumInputChannels();
-    const auto numOut = getTotalNumOutputChannels();
-
-    if (numIn == 1 && numOut > 1 && buffer.getNumChannels() > 1)
-        buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
-
-    for (auto ch = juce::jmax (numIn, numIn == 1 ? 2 : numIn); ch < buffer.getNumChannels(); ++ch)
-        buffer.clear (ch, 0, buffer.getNumSamples());
-}
-
-//==============================================================================
 double TonvikAudioProcessor::getTailLengthSeconds() const
 {
     auto tail = juce::jmax (userCabs.getTailSeconds (0), userCabs.getTailSeconds (1));
@@ -169,40 +124,3 @@ juce::AudioProcessorEditor* TonvikAudioProcessor::createEditor()
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
-//==============================================================================
-void TonvikAudioProcessor::parameterChanged (const juce::String& parameterID, float)
-{
-    if (parameterID.startsWith ("cabEq") || parameterID.startsWith ("eq") || parameterID == "unmudThresh")
-        eqParamsChanged.store (true);
-    else if (parameterID.startsWith ("cab") || parameterID.contains ("Room"))
-        cabParamsChanged.store (true);
-
-    noteTrackedParameterChange (parameterID);
-
-    dirtyRecheckPending.store (true);
-    rtAsync.pending.store (true);
-}
-
-void TonvikAudioProcessor::handleAsyncUpdate()
-{
-    if (userCabsChanged.exchange (false))
-        updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
-
-    if (dirtyRecheckPending.exchange (false))
-    {
-        const juce::ScopedLock sl (stateLock);
-        updateDirtyState (isStateA.load() ? 0 : 1);
-    }
-
-    if (nonParameterStateChanged.exchange (false))
-        sendChangeMessage();
-
-    const juce::ScopedLock sl (processLock);
-    userCabs.applyPendingResults();
-}
-
-void TonvikAudioProcessor::timerCallback()
-{
-    const juce::ScopedLock sl (processLock);
-    userCabs.applyPendingResults();
-}

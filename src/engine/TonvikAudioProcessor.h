@@ -1,6 +1,9 @@
 #pragma once
 
 #include "engine/CabEngine.h"
+#include "engine/CabEqualiser.h"
+#include "engine/OutputStage.h"
+#include "engine/UnmudStage.h"
 #include "engine/CabParamSnapshot.h"
 #include "engine/MessageThreadPoller.h"
 #include "engine/ParameterIds.h"
@@ -55,6 +58,9 @@ public:
     void timerCallback() override;
     void handleAsyncUpdate() override;
     void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    /** Message thread: resets the index of each cab whose user library fell back to its factory IR. */
+    void handleCabReverts();
 
     /** The dirty-mask share of the parameter listener: any thread, lock-free. */
     void noteTrackedParameterChange (const juce::String& parameterID) noexcept;
@@ -118,7 +124,9 @@ public:
     std::atomic<int> pendingCabReverts { 0 };
     std::atomic<int> cabRevertNotices { 0 };
 
-    std::array<CabEngine, 2> cabEngines;
+    // Shared by every convolution engine of both cab engines; declared first so it outlives them.
+    juce::dsp::ConvolutionMessageQueue convolutionQueue;
+    std::array<CabEngine, 2> cabEngines { { CabEngine (convolutionQueue), CabEngine (convolutionQueue) } };
 
     juce::CriticalSection processLock;
     bool prepared = false;
@@ -128,11 +136,29 @@ public:
     std::atomic<float> unmudMeterDb { 0.0f };
     std::atomic<int> unmudMeterStamp { 0 };
 
+    juce::AudioBuffer<float> dryBuffer;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> channelModeRamp;
+    std::vector<float> channelModeValues;
+    tonvik::dsp::CabEqualiser cabEqualiser;
+    tonvik::dsp::UnmudStage unmudStage;
+    tonvik::dsp::OutputStage outputStage;
+    bool roomActive = false;
+
+    /** Longest wait in prepareToPlay for user-IR jobs; later results arrive with the timer. */
+    static constexpr int maxPrepareJobWaitMs = 2000;
+
 private:
     float rawValueOr (int rawIndex, float fallback) const noexcept;
     void selectSlot (int slot);
     void raiseDirtyIgnoreWindow (juce::uint32 durationMs);
     void bindPresetManagerHooks();
+    const std::atomic<float>* raw (int rawIndex) const noexcept { return rawValues[(size_t) rawIndex]; }
+    void bindUserLibraryHooks();
+    void requestFactoryIRs (const CabParamSnapshot& snapshot) noexcept;
+    void serviceConvolvers();
+    void processCabsMono (juce::AudioBuffer<float>& buffer, int numSamples, const CabParamSnapshot& snapshot) noexcept;
+    void processCabsStereo (juce::AudioBuffer<float>& buffer, int numSamples, const CabParamSnapshot& snapshot) noexcept;
+    bool roomInUse() const noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonvikAudioProcessor)
 };
