@@ -3,6 +3,7 @@
 #include "state/DirtyCheck.h"
 #include "state/ParameterTreeChecks.h"
 #include "state/TaggedXmlBlock.h"
+#include "state/XmlAttributeCheck.h"
 
 // The state block the host saves with a project: both slots, the active slot, the global
 // bypass, the shortcut switch and each slot's preset name, flags and baseline.
@@ -154,7 +155,7 @@ void TonvikAudioProcessor::setStateInformation (const void* data, int sizeInByte
             continue;
 
         const auto xml = parseTaggedXmlBlock (blob.getData(), blob.getSize());
-        if (xml == nullptr || ! validateStateTree (*xml, apvts))
+        if (xml == nullptr || ! hasDistinctPlainAttributes (*xml) || ! validateStateTree (*xml, apvts))
             continue;
 
         auto tree = juce::ValueTree::fromXml (*xml);

@@ -4,6 +4,7 @@
 #include "state/ParameterTreeChecks.h"
 #include "state/SlotUserLibraries.h"
 #include "state/TaggedXmlBlock.h"
+#include "state/XmlAttributeCheck.h"
 
 #include <vector>
 
@@ -61,7 +62,7 @@ void resetParamEntriesToDefaults (juce::ValueTree& tree, juce::AudioProcessorVal
 
 bool isStorableSlotTree (const juce::XmlElement& xml, juce::AudioProcessorValueTreeState& parameters)
 {
-    if (xml.getTagName() != parameters.state.getType().toString())
+    if (xml.getTagName() != parameters.state.getType().toString() || ! hasDistinctPlainAttributes (xml))
         return false;
 
     // The host-state checks, minus unknown IDs, which the paste drops.

@@ -10,7 +10,7 @@ void resetParamEntriesToDefaults (juce::ValueTree& tree, juce::AudioProcessorVal
 
 /** Whether a parsed slot payload may be stored in a slot: a tree of the parameter tree's type
     holding only "PARAM" entries with a number value and at most one well-formed "USER_CABS"
-    part. Entries for IDs that name no parameter are allowed (`dropUnknownParamEntries` removes
+    part, with no repeated or binary attributes. Entries for IDs that name no parameter are allowed (`dropUnknownParamEntries` removes
     them before storing), so a stored slot always passes the host-state checks. */
 bool isStorableSlotTree (const juce::XmlElement& xml, juce::AudioProcessorValueTreeState& parameters);
 

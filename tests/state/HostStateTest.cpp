@@ -284,6 +284,8 @@ TEST_F (HostState, BrokenSlotFallsBackToACopyOfTheOther)
         { "root tag in other letter case", slotText (paramsXml (entry ("push", "10"), "TonvikParams")) },
         { "value that is no number", slotText (paramsXml (entry ("push", "1e999"))) },
         { "same ID with two values", slotText (paramsXml (entry ("push", "10") + entry ("push", "11"))) },
+        { "a repeated attribute", slotText (paramsXml (entry ("push", "10") + "<PARAM id=\"eq250\" id=\"eq4k\" value=\"5\"/>")) },
+        { "a base-64 attribute", slotText (paramsXml ("<PARAM id=\"push\" base64:value=\"8.AAAAAAAAAAA\" value=\"10\"/>")) },
         { "text inside the tree", slotText (paramsXml (entry ("push", "10") + "text")) },
         { "cab listed three times", slotText (paramsXml (entry ("push", "10")
               + "<USER_CABS><CAB slot=\"1\" selected=\"0\"/><CAB slot=\"2\" selected=\"0\"/><CAB slot=\"1\" selected=\"0\"/></USER_CABS>")) },

@@ -149,6 +149,7 @@ TEST_F (SlotPayload, WhatMayBePasted)
           {
               tree.appendChild (juce::ValueTree ("user_cabs"), nullptr);
           }), false },
+        { "a repeated attribute", taggedBlock (juce::String ("<tonvikParams><PARAM id=\"eq250\" id=\"eq4k\" value=\"5\"/></tonvikParams>")), false },
         { "a value that is no number", livePayloadWith ([] (juce::ValueTree& tree)
           {
               tree.getChildWithProperty ("id", "push").setProperty ("value", "loud", nullptr);
