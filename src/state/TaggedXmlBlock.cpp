@@ -1,6 +1,7 @@
 #include "state/TaggedXmlBlock.h"
 
 #include "state/ParameterTreeChecks.h"
+#include "state/Utf8Check.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -34,7 +35,7 @@ bool isPlausibleTaggedXmlBlock (const void* data, size_t size, size_t maxBytes)
     if (textLength == 0 || textLength > size - headerBytes)
         return false;
 
-    return isPlausibleXml (bytes + headerBytes, textLength);
+    return isStrictUtf8 (bytes + headerBytes, textLength) && isPlausibleXml (bytes + headerBytes, textLength);
 }
 
 std::unique_ptr<juce::XmlElement> parseTaggedXmlBlock (const void* data, size_t size)

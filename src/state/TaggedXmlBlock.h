@@ -15,7 +15,7 @@ inline constexpr size_t maxStateBlockBytes = 75497472;
 inline constexpr size_t maxSlotBlobBytes = 25165824;
 
 /** Size between 9 and `maxBytes`, the magic, a text length above 0 that fits the block, and
-    text that passes the pre-parse scan. */
+    text that is well-formed UTF-8 and passes the pre-parse scan. */
 bool isPlausibleTaggedXmlBlock (const void* data, size_t size, size_t maxBytes);
 
 /** Parses a block that passed `isPlausibleTaggedXmlBlock`; null when the XML does not parse. */

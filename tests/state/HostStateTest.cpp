@@ -1,5 +1,6 @@
 #include "SlotFixture.h"
 #include "state/TaggedXmlBlock.h"
+#include "state/Utf8Check.h"
 
 #include <functional>
 
@@ -484,4 +485,50 @@ TEST_F (HostState, ListenerDoesNoDirtyWorkWhileARestoreRuns)
         EXPECT_EQ (until, *clock.now + 300);
     EXPECT_EQ (processor.dirtyIgnoreUntil.load(), 0u);
     EXPECT_TRUE (processor.slotDirty[0].load()) << "the recheck at the end settles the flag";
+}
+
+TEST (Utf8Check, OnlyWellFormedTextPasses)
+{
+    struct Case { const char* name; std::vector<juce::uint8> bytes; bool valid; };
+    const Case cases[] = {
+        { "ASCII", { 'a', 'b', '<' }, true },
+        { "two, three and four byte forms", { 0xc3, 0xa5, 0xe2, 0x9c, 0x93, 0xf0, 0x9f, 0x8e, 0xb8 }, true },
+        { "empty", {}, true },
+        { "zero byte", { 'a', 0, 'b' }, false },
+        { "stray continuation byte", { 0x80 }, false },
+        { "lead byte at the end", { 'a', 0xe2, 0x9c }, false },
+        { "overlong two-byte form", { 0xc0, 0xaf }, false },
+        { "overlong three-byte form", { 0xe0, 0x80, 0xaf }, false },
+        { "surrogate", { 0xed, 0xa0, 0x80 }, false },
+        { "above U+10FFFF", { 0xf4, 0x90, 0x80, 0x80 }, false },
+        { "five-byte lead", { 0xf8, 0x88, 0x80, 0x80, 0x80 }, false },
+        { "0xff", { 0xff, 'a', 'b', 'c' }, false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (tonvik::state::isStrictUtf8 (c.bytes.data(), c.bytes.size()), c.valid) << c.name;
+}
+
+TEST_F (HostState, TextIsUnicodeAndMalformedBytesAreRefused)
+{
+    const auto name = juce::String (juce::CharPointer_UTF8 ("User/\xc3\x85ngstr\xc3\xb6m \xe2\x9c\x93"));
+    donor.setSlotInfo (1, name, false, true, thirty (0.5f));
+    donor.getStateInformation (donorBlock);
+    restore (donorBlock);
+    EXPECT_EQ (processor.presetPath[1], name);
+
+    // A malformed byte anywhere in the document, or in a slot's XML, refuses that part.
+    auto malformed = donorBlock;
+    const auto at = (size_t) juce::String (juce::CharPointer_UTF8 (static_cast<const char*> (malformed.getData()) + 8)).indexOf ("presetBPath");
+    ASSERT_GT (at, 0u);
+    malformed[8 + at + 14] = (char) 0xff;
+    set ("push", 3.0f);
+    const auto before = ObservableState::of (processor);
+    restore (malformed);
+    EXPECT_TRUE (ObservableState::of (processor) == before);
+
+    const auto slotXml = juce::String ("<tonvikParams><PARAM id=\"push\" value=\"10\"/><PARAM id=\"size\" value=\"1\"/></tonvikParams>");
+    auto slot = taggedBlock (slotXml);
+    slot[8 + (size_t) slotXml.indexOf ("size")] = (char) 0xf8;
+    restore (edited ([&] (juce::XmlElement& root) { setText (*childOf (root, "STATE_A"), slot.toBase64Encoding()); }));
+    EXPECT_FALSE (processor.isStateA.load()) << "slot A was refused";
 }
