@@ -1,12 +1,81 @@
 #pragma once
 
+#include "engine/CabParamSnapshot.h"
+#include "engine/ConvolverSlot.h"
+
 #include <juce_dsp/juce_dsp.h>
 
-/** One channel's cab chain: two convolver slots, delay, level, polarity, blend and room. */
+#include <array>
+#include <limits>
+
+/** One channel's cab chain: each cab convolved, delayed, levelled and optionally
+    polarity-flipped, then the two blended; plus the room reverbs and room-mix ramp
+    that the signal chain's room send uses. Every ramp is 23 ms long. */
 class CabEngine
 {
 public:
-    CabEngine() = default;
+    using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    using DelayLine = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
+
+    static constexpr double rampSeconds = 0.023;
+    static constexpr float maxDelayMs = 2.0f;
+
+    explicit CabEngine (juce::dsp::ConvolutionMessageQueue& queue);
+
+    /** Host thread, inside the processing lock; spec = rate, maximum block size, one channel. */
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void reset();
+
+    void setParameters (const CabParamSnapshot& snapshot, double sampleRate);
+    void setRoomMix (float mix);
+
+    /** Audio thread: replaces the one-channel block (at most the prepared size) by the cab signal. */
+    void process (juce::dsp::AudioBlock<float> block, const CabParamSnapshot& snapshot) noexcept;
+
+    /** Message thread. Cab number 1 or 2. */
+    void requestUserIR (int cab, int index);
+    void clearUserIR (int cab);
+
+    /** Cab number 1 or 2. */
+    ConvolverSlot& getSlot (int cab) noexcept { return slots[cab == 2 ? 1 : 0]; }
+
+    void setFactoryCatalogue (const std::vector<FactoryIR>& catalogue) noexcept;
+
+    //==============================================================================
+    std::array<Ramp, 2> powerSmoother;
+    bool powerInitialised = false;
+    Ramp blendRamp;
+    bool blendInitialised = false;
+
+    std::array<ConvolverSlot, 2> slots;
+    std::array<DelayLine, 2> delayLines;
+    std::array<Ramp, 2> delayMs;
+    std::array<Ramp, 2> polarity;
+
+    struct LevelStage
+    {
+        juce::dsp::Gain<float> gain;
+        float lastDb = std::numeric_limits<float>::quiet_NaN();
+        float linear = 1.0f;
+    };
+    std::array<LevelStage, 2> levels;
+
+    std::array<juce::AudioBuffer<float>, 2> cabScratch;
+
+    juce::dsp::Reverb roomReverbMono, roomReverbStereo;
+    juce::AudioBuffer<float> roomBufferMono, roomBufferStereo;
+    Ramp roomMix;
+    bool roomMixInitialised = false;
+
+    juce::dsp::ProcessSpec spec { 0.0, 0, 0 };
+    double sampleRate = 0.0;
+
+private:
+    void runCab (int c, const float* input, int numSamples) noexcept;
+    void delayWithRamp (int c, float* samples, int numSamples) noexcept;
+    void idleCab (int c, int numSamples) noexcept;
+    void mix (float* io, int numSamples) noexcept;
+    void updateRoomParameters();
 
     JUCE_DECLARE_NON_COPYABLE (CabEngine)
 };

@@ -1,5 +1,6 @@
 #include "engine/TonvikAudioProcessor.h"
 
+#include "engine/FactoryIRs.h"
 #include "engine/ParameterLayout.h"
 
 #include <cmath>
@@ -14,9 +15,9 @@ TonvikAudioProcessor::TonvikAudioProcessor()
 {
     presetManager = std::make_unique<PresetManager> (apvts, "tonvikCab");
 
-    const auto defaultPreset = presetManager->resolvePresetName ("Factory/Default");
+    const auto defaultPreset = presetManager->resolvePresetFile ("Factory/Default");
     if (defaultPreset.existsAsFile())
-        presetManager->loadPreset (defaultPreset);
+        presetManager->loadPresetFile (defaultPreset);
 
     for (auto& path : presetPath)
     {
@@ -43,6 +44,12 @@ TonvikAudioProcessor::TonvikAudioProcessor()
         trackedParams[i] = apvts.getParameter (trackedParamIds[i]);
         if (trackedParams[i] != nullptr)
             apvts.addParameterListener (trackedParamIds[i], this);
+    }
+
+    for (auto& engine : cabEngines)
+    {
+        engine.getSlot (1).setBank (&userCabs.banks[0]);
+        engine.getSlot (2).setBank (&userCabs.banks[1]);
     }
 
     userCabs.onSelectionChanged = [this] (int, int)
@@ -100,6 +107,11 @@ float TonvikAudioProcessor::rawValueOr (int rawIndex, float fallback) const noex
 {
     const auto* value = rawValues[(size_t) rawIndex];
     return value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
+}
+
+CabParamSnapshot TonvikAudioProcessor::snapshotCabParams() const noexcept
+{
+    return readCabParamSnapshot (rawValues, (int) getFactoryIRs().size());
 }
 
 //==============================================================================
@@ -186,6 +198,8 @@ void TonvikAudioProcessor::parameterChanged (const juce::String& parameterID, fl
     else if (parameterID.startsWith ("cab") || parameterID.contains ("Room"))
         cabParamsChanged.store (true);
 
+    noteTrackedParameterChange (parameterID);
+
     dirtyRecheckPending.store (true);
     rtAsync.pending.store (true);
 }
@@ -195,7 +209,11 @@ void TonvikAudioProcessor::handleAsyncUpdate()
     if (userCabsChanged.exchange (false))
         updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
 
-    dirtyRecheckPending.exchange (false);
+    if (dirtyRecheckPending.exchange (false))
+    {
+        const juce::ScopedLock sl (stateLock);
+        updateDirtyState (isStateA.load() ? 0 : 1);
+    }
 
     if (nonParameterStateChanged.exchange (false))
         sendChangeMessage();

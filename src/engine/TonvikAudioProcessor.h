@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/CabEngine.h"
+#include "engine/CabParamSnapshot.h"
 #include "engine/MessageThreadPoller.h"
 #include "engine/ParameterIds.h"
 #include "irlibrary/UserCabLibraries.h"
@@ -53,6 +54,16 @@ public:
     void handleAsyncUpdate() override;
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
+    /** The dirty-mask share of the parameter listener: any thread, lock-free. */
+    void noteTrackedParameterChange (const juce::String& parameterID) noexcept;
+    /** Rechecks slot `slot`'s dirty flag against its baseline; message thread, under stateLock. */
+    void updateDirtyState (int slot);
+    /** Writes the live state (parameters and user libraries) into a slot blob. */
+    void saveLiveStateToSlot (juce::MemoryBlock& blob);
+
+    /** The cab parameters as plain values; any thread, lock-free. */
+    CabParamSnapshot snapshotCabParams() const noexcept;
+
     //==============================================================================
     juce::AudioProcessorValueTreeState apvts;
     juce::AudioProcessorValueTreeState* apvtsRef = &apvts;
@@ -88,7 +99,9 @@ public:
     std::atomic<int> pendingCabReverts { 0 };
     std::atomic<int> cabRevertNotices { 0 };
 
-    std::array<CabEngine, 2> cabEngines;
+    // Shared by every convolution engine of both cab engines; declared first so it outlives them.
+    juce::dsp::ConvolutionMessageQueue convolutionQueue;
+    std::array<CabEngine, 2> cabEngines { { CabEngine (convolutionQueue), CabEngine (convolutionQueue) } };
 
     juce::CriticalSection processLock;
     bool prepared = false;

@@ -16,7 +16,7 @@ public:
         }
         catch (...)
         {
-            owner.jobFailed.store (true);
+            owner.markJobFailed();
         }
         return jobHasFinished;
     }
@@ -25,6 +25,12 @@ private:
     UserCabLibraries& owner;
     std::function<void (juce::ThreadPoolJob&)> body;
 };
+
+//==============================================================================
+void UserCabLibraries::deleteLoadResult (LoadResult* result) noexcept
+{
+    delete result;
+}
 
 UserCabLibraries::UserCabLibraries() = default;
 
@@ -35,33 +41,232 @@ UserCabLibraries::~UserCabLibraries()
 
 void UserCabLibraries::shutdown()
 {
+    if (shuttingDown.exchange (true))
+        return;
+
     {
         const juce::ScopedLock sl (lock);
-        shuttingDown.store (true);
+        for (auto& g : generation)
+            ++g;
     }
+
     pool.removeAllJobs (true, -1);
 
     const juce::ScopedLock sl (lock);
-    onSelectionChanged = nullptr;
+    for (auto& p : pending)
+        p.reset();
     onResultsReady = nullptr;
     onUserCabsChanged = nullptr;
+    onSelectionChanged = nullptr;
     onCabReverted = nullptr;
 }
 
 void UserCabLibraries::submitJob (std::function<void (juce::ThreadPoolJob&)> body)
 {
-    // Checked and queued under the lock, so no job can slip in after shutdown began.
-    const juce::ScopedLock sl (lock);
-    if (shuttingDown.load())
-        return;
-    pool.addJob (new Job (*this, std::move (body)), true);
+    try
+    {
+        // Checked and queued under the lock: shutdown sets its flag before it empties
+        // the pool, so no job can slip in behind it.
+        const juce::ScopedLock sl (lock);
+        if (shuttingDown.load())
+            return;
+        pool.addJob (new Job (*this, std::move (body)), true);
+    }
+    catch (...)
+    {
+        markJobFailed();
+    }
+}
+
+void UserCabLibraries::markJobFailed() noexcept
+{
+    jobFailed.store (true);
+    notifyResultsReady();
+}
+
+void UserCabLibraries::notifyResultsReady()
+{
+    try
+    {
+        if (onResultsReady)
+            onResultsReady();
+    }
+    catch (...)
+    {
+    }
+}
+
+//==============================================================================
+void UserCabLibraries::cancelRequestLocked (int cabIndex)
+{
+    const auto c = (size_t) cabIndex;
+    ++generation[c];
+    pending[c].reset();
+    progress[c].store (-1.0f);
 }
 
 void UserCabLibraries::applyPendingResults()
 {
+    const juce::ScopedLock sl (lock);
+
+    if (jobFailed.exchange (false))
+    {
+        cancelRequestLocked (0);
+        cancelRequestLocked (1);
+        messages.add (jobFailedNotice);
+    }
+
+    for (int c = 0; c < 2; ++c)
+    {
+        auto result = std::move (pending[(size_t) c]);
+        if (result == nullptr)
+            continue;
+
+        if (result->generation != generation[(size_t) c])
+            continue;
+
+        auto& cabLoaded = loaded.cab[(size_t) c];
+        if (result->ok)
+        {
+            banks[(size_t) c].publish (std::move (result->contents.irs));
+            cabLoaded.paths = std::move (result->contents.paths);
+            cabLoaded.selected = result->contents.selected;
+            persisted.cab[(size_t) c] = cabLoaded;
+            publishSelection (c);
+
+            if (result->fromImport && onUserCabsChanged)
+                onUserCabsChanged();
+            if (result->revertedToFactory && onCabReverted)
+                onCabReverted (c + 1);
+        }
+        else if (result->fromImport)
+        {
+            persisted.cab[(size_t) c] = cabLoaded;
+        }
+
+        progress[(size_t) c].store (-1.0f);
+
+        auto& lastNotice = lastRestoreNotice[(size_t) c];
+        if (result->fromImport)
+            lastNotice = {};
+        else if (result->message == lastNotice)
+            continue;
+        else
+            lastNotice = result->message;
+
+        if (result->message.isNotEmpty())
+            messages.add (result->message);
+    }
 }
 
+void UserCabLibraries::publishSelection (int cabIndex)
+{
+    const auto c = (size_t) juce::jlimit (0, 1, cabIndex);
+    const auto index = loaded.cab[c].selected;
+    activeIndex[c].store (index);
+
+    const auto irs = banks[c].snapshot();
+    double tail = 0.5;
+    if (index >= 1 && index <= (int) irs->size())
+    {
+        const auto& ir = (*irs)[(size_t) index - 1];
+        if (ir.sampleRate > 0.0)
+            tail = juce::jmax (0.5, ir.buffer.getNumSamples() / ir.sampleRate + 0.002);
+    }
+    tailSeconds[c].store (tail);
+
+    if (onSelectionChanged)
+        onSelectionChanged ((int) c + 1, index);
+}
+
+void UserCabLibraries::resetCabToFactory (int cab)
+{
+    const auto c = cabIndexFor (cab);
+    const juce::ScopedLock sl (lock);
+
+    cancelRequestLocked (c);
+    banks[(size_t) c].publish ({});
+
+    auto& cabLoaded = loaded.cab[(size_t) c];
+    cabLoaded.paths.clear();
+    cabLoaded.selected = 0;
+    persisted.cab[(size_t) c] = cabLoaded;
+
+    publishSelection (c);
+
+    if (onUserCabsChanged)
+        onUserCabsChanged();
+}
+
+void UserCabLibraries::selectUserIR (int cab, int index)
+{
+    const auto c = cabIndexFor (cab);
+    const juce::ScopedLock sl (lock);
+
+    auto& cabLoaded = loaded.cab[(size_t) c];
+    if (index < 1 || index > cabLoaded.paths.size())
+        return;
+
+    cancelRequestLocked (c);
+    cabLoaded.selected = index;
+    persisted.cab[(size_t) c] = cabLoaded;
+    publishSelection (c);
+
+    if (onUserCabsChanged)
+        onUserCabsChanged();
+}
+
+//==============================================================================
+uint64_t UserCabLibraries::beginRequest (int cabIndex)
+{
+    const auto c = (size_t) juce::jlimit (0, 1, cabIndex);
+    const juce::ScopedLock sl (lock);
+    ++generation[c];
+    pending[c].reset();
+    progress[c].store (0.0f);
+    return generation[c];
+}
+
+bool UserCabLibraries::isCurrentRequest (int cabIndex, uint64_t requestGeneration) const
+{
+    const juce::ScopedLock sl (lock);
+    return generation[(size_t) juce::jlimit (0, 1, cabIndex)] == requestGeneration;
+}
+
+bool UserCabLibraries::shouldStop (juce::ThreadPoolJob& job, int cabIndex, uint64_t requestGeneration) const
+{
+    return job.shouldExit() || shuttingDown.load() || ! isCurrentRequest (cabIndex, requestGeneration);
+}
+
+bool UserCabLibraries::storeResult (int cabIndex, LoadResultPtr result)
+{
+    if (result == nullptr)
+        return false;
+
+    const auto c = (size_t) juce::jlimit (0, 1, cabIndex);
+    const juce::ScopedLock sl (lock);
+    if (shuttingDown.load() || result->generation != generation[c])
+        return false;
+
+    pending[c] = std::move (result);
+    return true;
+}
+
+//==============================================================================
 juce::String UserCabLibraries::createBaselineText() const
 {
-    return juce::ValueTree ("USER_CABS").toXmlString();
+    // Stand-in for the full USER_CABS writer: the same tree shape, built from `persisted`.
+    const juce::ScopedLock sl (lock);
+    juce::ValueTree root ("USER_CABS");
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto& cab = persisted.cab[(size_t) c];
+        juce::ValueTree node ("CAB");
+        node.setProperty ("slot", c + 1, nullptr);
+        node.setProperty ("selected", cab.selected, nullptr);
+        for (const auto& path : cab.paths)
+            node.appendChild (juce::ValueTree ("IR").setProperty ("path", path, nullptr), nullptr);
+        root.appendChild (node, nullptr);
+    }
+    return root.toXmlString();
 }

@@ -1,20 +1,154 @@
 #include "state/PresetManager.h"
 
-PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state, juce::String productFolderName)
-    : apvts (state),
-      presetRoot (juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                      .getChildFile ("Library").getChildFile ("Zelmora")
-                      .getChildFile (productFolderName).getChildFile ("Presets"))
+#include "state/FactoryPresets.h"
+#include "state/ParameterTreeChecks.h"
+#include "state/RegularFile.h"
+
+namespace tonvik::state
 {
+juce::Array<juce::File> presetDataFolders()
+{
+    return {};
+}
+} // namespace tonvik::state
+
+namespace
+{
+juce::File presetRootFor (const juce::String& productFolder)
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Zelmora")
+        .getChildFile (productFolder)
+        .getChildFile ("Presets");
 }
 
-juce::File PresetManager::resolvePresetName (const juce::String& presetName) const
+/** The bytes of a preset file, or nothing when it is missing, unreadable or too large. */
+bool readPresetBytes (const juce::File& file, juce::MemoryBlock& bytes)
 {
-    return presetRoot.getChildFile (presetName + ".zlm");
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return false;
+
+    const auto read = in.readIntoMemoryBlock (bytes, (juce::pointer_sized_int) PresetManager::maxPresetFileBytes + 1);
+    return read > 0
+        && (juce::int64) read <= PresetManager::maxPresetFileBytes
+        && ! in.getStatus().failed()
+        && in.getPosition() >= in.getTotalLength();
 }
 
-bool PresetManager::loadPreset (const juce::File&)
+juce::String decodeUtf8 (const juce::MemoryBlock& bytes)
 {
-    juce::ignoreUnused (apvts);
-    return false;
+    auto* data = static_cast<const char*> (bytes.getData());
+    auto size = bytes.getSize();
+    if (size >= 3 && (juce::uint8) data[0] == 0xef && (juce::uint8) data[1] == 0xbb && (juce::uint8) data[2] == 0xbf)
+    {
+        data += 3;
+        size -= 3;
+    }
+    return juce::String::fromUTF8 (data, (int) size);
+}
+} // namespace
+
+PresetManager::PresetManager (juce::AudioProcessorValueTreeState& parametersIn, const juce::String& productFolderIn)
+    : parameters (parametersIn),
+      presetRoot (presetRootFor (productFolderIn)),
+      productFolder (productFolderIn)
+{
+    presetRoot.createDirectory();
+    presetRoot.getChildFile ("Factory").createDirectory();
+    presetRoot.getChildFile ("User").createDirectory();
+
+    bool expected = false;
+    if (factoryInstallAttempted.compare_exchange_strong (expected, true))
+        tonvik::state::installFactoryPresets (presetRoot);
+
+    factoryInstallFailed.store (! tonvik::state::checkFactoryPresets (presetRoot));
+}
+
+juce::File PresetManager::resolvePresetFile (const juce::String& name) const
+{
+    auto text = name.trim().replaceCharacter ('\\', '/');
+    if (text.isEmpty())
+        return {};
+
+    // Only an exact trailing ".zlm" is the extension; "x.ZLM" names a preset called "x.ZLM".
+    if (text.endsWith (".zlm"))
+        text = text.dropLastCharacters (4).trim();
+
+    while (text.startsWithChar ('/'))
+        text = text.substring (1);
+
+    // "~" would make JUCE resolve the name from a home folder, possibly another user's.
+    if (text.isEmpty() || text.endsWithChar ('/') || text.contains ("..") || text.containsChar (':')
+        || text.startsWithChar ('~'))
+        return {};
+
+    const auto fileName = text + ".zlm";
+
+    if (text.containsChar ('/'))
+    {
+        const auto file = presetRoot.getChildFile (fileName);
+        return file.isAChildOf (presetRoot) ? file : juce::File();
+    }
+
+    const auto userFolder = presetRoot.getChildFile ("User");
+    const auto user = userFolder.getChildFile (fileName);
+    if (user.existsAsFile() && user.isAChildOf (userFolder))
+        return user;
+
+    const auto inRoot = presetRoot.getChildFile (fileName);
+    return inRoot.isAChildOf (presetRoot) ? inRoot : juce::File();
+}
+
+bool PresetManager::loadPresetFile (const juce::File& file)
+{
+    using namespace tonvik::state;
+
+    if (file == juce::File() || ! isRegularFile (file))
+        return false;
+
+    juce::MemoryBlock bytes;
+    if (! readPresetBytes (file, bytes))
+        return false;
+
+    if (! isPlausibleXml (static_cast<const juce::uint8*> (bytes.getData()), bytes.getSize()))
+        return false;
+
+    const auto xml = juce::parseXML (decodeUtf8 (bytes));
+    if (xml == nullptr || ! validateStateTree (*xml, parameters))
+        return false;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+    if (! tree.isValid())
+        return false;
+    tree.removeProperty ("isStateA", nullptr);
+
+    if (! normaliseStateTree (tree, parameters, { "bypassOn" }))
+        return false;
+
+    if (onLoadState && ! onLoadState (tree))
+        return false;
+
+    if (auto* bypass = parameters.getParameter ("bypassOn"))
+        setParamChildValue (tree, "bypassOn", (double) bypass->convertFrom0to1 (bypass->getValue()));
+
+    juce::Array<juce::ValueTree> entries;
+    collectParamChildren (tree, entries);
+
+    for (const auto& entry : entries)
+    {
+        const auto id = entry["id"].toString().trim();
+        if (id.isEmpty() || id == "bypassOn")
+            continue;
+
+        auto* parameter = parameters.getParameter (id);
+        const auto valueText = entry["value"].toString().trim();
+        double value = 0.0;
+        if (parameter == nullptr || valueText.isEmpty() || ! parseStrictNumber (valueText, value))
+            continue;
+
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) value));
+    }
+
+    return true;
 }

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+/** Counts heap allocations made on the current thread while a scope is open:
+    the benchmark wraps every processBlock call in one. */
+namespace tonvik::bench
+{
+struct AllocationScope
+{
+    AllocationScope();
+    ~AllocationScope();
+};
+
+uint64_t allocationsCounted() noexcept;
+void resetAllocationCount() noexcept;
+} // namespace tonvik::bench

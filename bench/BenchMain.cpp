@@ -1,0 +1,54 @@
+// Benchmarks run with a JUCE message thread (the bench thread itself, which
+// also services the processor between blocks) and a temporary HOME.
+#include "AllocationCounter.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+#include <ftw.h>
+#include <unistd.h>
+
+namespace
+{
+int removeEntry (const char* path, const struct stat*, int, struct FTW*)
+{
+    return ::remove (path);
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    char pattern[] = "/tmp/tonvik-bench-home-XXXXXX";
+    const char* home = ::mkdtemp (pattern);
+    if (home == nullptr)
+        return 2;
+    ::setenv ("HOME", home, 1);
+
+    {
+        // The counter must see both C++ and C allocations, or a zero proves nothing.
+        tonvik::bench::resetAllocationCount();
+        {
+            tonvik::bench::AllocationScope scope;
+            auto* object = new int (1);
+            benchmark::DoNotOptimize (object);
+            delete object;
+            juce::HeapBlock<float> block (16);
+            benchmark::DoNotOptimize (block.get());
+        }
+        if (tonvik::bench::allocationsCounted() < 2)
+            return 3;
+        tonvik::bench::resetAllocationCount();
+    }
+
+    {
+        juce::ScopedJuceInitialiser_GUI juceInitialiser;
+        benchmark::Initialize (&argc, argv);
+        if (benchmark::ReportUnrecognizedArguments (argc, argv))
+            return 1;
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
+    ::nftw (home, removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    return 0;
+}

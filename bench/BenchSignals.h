@@ -1,0 +1,83 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+namespace tonvik::bench
+{
+/** Deterministic guitar-like test input: pink noise at -18 dBFS RMS plus a
+    decaying 82 Hz pluck every half second. */
+inline juce::AudioBuffer<float> makeGuitarLikeInput (double sampleRate, double seconds)
+{
+    const auto n = (int) std::lround (sampleRate * seconds);
+    juce::AudioBuffer<float> buffer (2, n);
+
+    juce::Random random (0x5eed);
+    double b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0;
+    std::vector<double> pink ((size_t) n);
+    double sumSquares = 0.0;
+    for (int i = 0; i < n; ++i)
+    {
+        // Paul Kellet's refined pink filter over white noise.
+        const double white = random.nextDouble() * 2.0 - 1.0;
+        b0 = 0.99886 * b0 + white * 0.0555179;
+        b1 = 0.99332 * b1 + white * 0.0750759;
+        b2 = 0.96900 * b2 + white * 0.1538520;
+        b3 = 0.86650 * b3 + white * 0.3104856;
+        b4 = 0.55000 * b4 + white * 0.5329522;
+        b5 = -0.7616 * b5 - white * 0.0168980;
+        pink[(size_t) i] = b0 + b1 + b2 + b3 + b4 + b5 + b6 + white * 0.5362;
+        b6 = white * 0.115926;
+        sumSquares += pink[(size_t) i] * pink[(size_t) i];
+    }
+    const double targetRms = std::pow (10.0, -18.0 / 20.0);
+    const double scale = targetRms / std::sqrt (sumSquares / std::max (1, n));
+
+    const auto pluckPeriod = (int) std::lround (sampleRate * 0.5);
+    for (int i = 0; i < n; ++i)
+    {
+        const auto sinceStart = i % pluckPeriod;
+        const double t = sinceStart / sampleRate;
+        const double pluck = 0.5 * std::exp (-t * 6.0) * std::sin (2.0 * juce::MathConstants<double>::pi * 82.0 * t);
+        const auto v = (float) (pink[(size_t) i] * scale + pluck);
+        buffer.setSample (0, i, v);
+        buffer.setSample (1, i, v);
+    }
+    return buffer;
+}
+
+/** Per-block timings of one run. */
+struct BlockTimes
+{
+    std::vector<double> micros;
+
+    void add (std::chrono::steady_clock::duration d)
+    {
+        micros.push_back (std::chrono::duration<double, std::micro> (d).count());
+    }
+
+    double percentile (double p) const
+    {
+        if (micros.empty())
+            return 0.0;
+        auto sorted = micros;
+        std::sort (sorted.begin(), sorted.end());
+        const auto index = (size_t) std::min<double> ((double) sorted.size() - 1.0, std::ceil (p * (double) sorted.size()) - 1.0);
+        return sorted[index];
+    }
+
+    double max() const { return micros.empty() ? 0.0 : *std::max_element (micros.begin(), micros.end()); }
+
+    double total() const
+    {
+        double sum = 0.0;
+        for (auto m : micros)
+            sum += m;
+        return sum;
+    }
+};
+} // namespace tonvik::bench

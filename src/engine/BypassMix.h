@@ -1,0 +1,26 @@
+#pragma once
+
+// The global bypass: a 30 ms crossfade from the processed signal to the dry copy taken at
+// the start of the block. OutputStage runs it last.
+
+#include "engine/LinearRamp.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace tonvik::dsp
+{
+class BypassMix
+{
+public:
+    void prepare (double sampleRate, bool bypassed);
+    void setBlockTarget (bool bypassed) noexcept;
+
+    /** Fades the first `numChannels` channels towards `dry`. While not fully bypassed a
+        non-finite dry sample counts as silence, so it never reaches the output. */
+    void process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& dry,
+                  int numSamples, int numChannels) noexcept;
+
+private:
+    LinearRamp bypassMix;
+};
+} // namespace tonvik::dsp

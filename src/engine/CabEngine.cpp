@@ -1,0 +1,331 @@
+#include "engine/CabEngine.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+constexpr float cabSampleLimit = 1.0e6f;
+constexpr float outputSampleLimit = 32.0f;
+
+bool nearlyEqual (float a, float b) noexcept
+{
+    const auto difference = std::abs (a - b);
+    return difference <= std::numeric_limits<float>::epsilon() * juce::jmax (std::abs (a), std::abs (b))
+        || difference < std::numeric_limits<float>::min();
+}
+
+/** A target that hardly differs from the present one would only restart the ramp. */
+void retarget (CabEngine::Ramp& ramp, float target) noexcept
+{
+    if (! nearlyEqual (target, ramp.getTargetValue()))
+        ramp.setTargetValue (target);
+}
+
+void resetRamp (CabEngine::Ramp& ramp, int steps, float value) noexcept
+{
+    ramp.reset (steps);
+    ramp.setCurrentAndTargetValue (value);
+}
+
+float sanitise (float x, float limit) noexcept
+{
+    return (std::isfinite (x) && std::abs (x) <= limit) ? x : 0.0f;
+}
+} // namespace
+
+CabEngine::CabEngine (juce::dsp::ConvolutionMessageQueue& queue)
+    : slots { { ConvolverSlot (queue), ConvolverSlot (queue) } }
+{
+}
+
+void CabEngine::setFactoryCatalogue (const std::vector<FactoryIR>& catalogue) noexcept
+{
+    for (auto& slot : slots)
+        slot.setFactoryCatalogue (catalogue);
+}
+
+//==============================================================================
+void CabEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    spec = newSpec;
+    sampleRate = spec.sampleRate;
+
+    for (auto& slot : slots)
+        slot.prepare (spec);
+
+    const auto fs = juce::jmax (0.0, spec.sampleRate);
+    const auto maxBlock = (int) spec.maximumBlockSize;
+    const juce::dsp::ProcessSpec monoSpec { fs > 0.0 ? fs : 44100.0, (juce::uint32) juce::jmax (1, maxBlock), 1 };
+
+    const auto maxDelaySamples = juce::jmax (1, (int) std::ceil (0.03 * fs));
+    for (auto& line : delayLines)
+    {
+        line.setMaximumDelayInSamples (maxDelaySamples);
+        line.prepare (monoSpec);
+    }
+
+    const auto rampSteps = (int) std::floor (rampSeconds * fs);
+
+    for (auto& level : levels)
+    {
+        level.gain.setGainLinear (level.linear);
+        level.gain.setRampDurationSeconds (rampSeconds);
+        level.gain.prepare (monoSpec);
+    }
+
+    for (auto& ramp : polarity)
+        resetRamp (ramp, rampSteps, 1.0f);
+
+    roomReverbMono.prepare (monoSpec);
+    roomReverbStereo.prepare (monoSpec);
+
+    for (auto& buffer : cabScratch)
+        buffer.setSize (1, maxBlock);
+    roomBufferMono.setSize (1, maxBlock);
+    roomBufferStereo.setSize (2, maxBlock);
+
+    for (auto& ramp : powerSmoother)
+        resetRamp (ramp, rampSteps, 0.0f);
+    resetRamp (blendRamp, rampSteps, 0.0f);
+    resetRamp (roomMix, rampSteps, 0.0f);
+    powerInitialised = blendInitialised = roomMixInitialised = false;
+
+    for (auto& ramp : delayMs)
+        resetRamp (ramp, rampSteps, 0.0f);
+}
+
+void CabEngine::reset()
+{
+    for (auto& ramp : powerSmoother)
+        ramp.setCurrentAndTargetValue (0.0f);
+    blendRamp.setCurrentAndTargetValue (0.0f);
+    for (auto& ramp : delayMs)
+        ramp.setCurrentAndTargetValue (0.0f);
+    powerInitialised = blendInitialised = false;
+
+    for (auto& slot : slots)
+        slot.reset();
+    for (auto& line : delayLines)
+        line.reset();
+    for (auto& level : levels)
+        level.gain.reset();
+
+    roomReverbMono.reset();
+    roomReverbStereo.reset();
+}
+
+void CabEngine::setParameters (const CabParamSnapshot& snapshot, double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    setRoomMix (snapshot.shortRoomMix);
+
+    const float dbs[] = { snapshot.cab1Vol, snapshot.cab2Vol };
+    for (size_t c = 0; c < levels.size(); ++c)
+    {
+        auto& level = levels[c];
+        if (! (dbs[c] == level.lastDb))
+        {
+            level.lastDb = dbs[c];
+            level.linear = dbs[c] > -100.0f ? std::pow (10.0f, dbs[c] * 0.05f) : 0.0f;
+        }
+        level.gain.setGainLinear (level.linear);
+    }
+}
+
+void CabEngine::setRoomMix (float mix)
+{
+    const auto target = juce::jlimit (0.0f, 1.0f, mix);
+    if (! roomMixInitialised)
+    {
+        roomMix.setCurrentAndTargetValue (target);
+        roomMixInitialised = true;
+    }
+    else
+    {
+        retarget (roomMix, target);
+    }
+
+    updateRoomParameters();
+}
+
+void CabEngine::updateRoomParameters()
+{
+    juce::dsp::Reverb::Parameters parameters;
+    parameters.roomSize = 0.08f + (0.5f - 0.08f) * std::pow (roomMix.getCurrentValue(), 1.6f);
+    parameters.damping = 0.5f;
+    parameters.wetLevel = 1.0f;
+    parameters.dryLevel = 0.0f;
+    parameters.width = 1.0f;
+    parameters.freezeMode = 0.0f;
+    roomReverbMono.setParameters (parameters);
+    roomReverbStereo.setParameters (parameters);
+}
+
+void CabEngine::requestUserIR (int cab, int index)
+{
+    getSlot (cab).requestUserIR (index);
+}
+
+void CabEngine::clearUserIR (int cab)
+{
+    getSlot (cab).clearUserIR();
+}
+
+//==============================================================================
+void CabEngine::delayWithRamp (int c, float* samples, int numSamples) noexcept
+{
+    auto& line = delayLines[(size_t) c];
+    auto& ramp = delayMs[(size_t) c];
+    const auto maxDelay = (float) line.getMaximumDelayInSamples();
+    const auto samplesPerMs = (float) (sampleRate / 1000.0);
+
+    // The delay follows the ramp sample by sample, so a glide never steps.
+    if (ramp.isSmoothing())
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto delay = juce::jlimit (0.0f, maxDelay, ramp.getNextValue() * samplesPerMs);
+            line.pushSample (0, samples[i]);
+            samples[i] = line.popSample (0, delay);
+        }
+        return;
+    }
+
+    line.setDelay (juce::jlimit (0.0f, maxDelay, ramp.getCurrentValue() * samplesPerMs));
+    for (int i = 0; i < numSamples; ++i)
+    {
+        line.pushSample (0, samples[i]);
+        samples[i] = line.popSample (0);
+    }
+}
+
+void CabEngine::runCab (int c, const float* input, int numSamples) noexcept
+{
+    auto& scratch = cabScratch[(size_t) c];
+    auto* samples = scratch.getWritePointer (0);
+    juce::FloatVectorOperations::copy (samples, input, numSamples);
+
+    auto block = juce::dsp::AudioBlock<float> (scratch).getSubBlock (0, (size_t) numSamples);
+    slots[(size_t) c].process (juce::dsp::ProcessContextReplacing<float> (block));
+    delayWithRamp (c, samples, numSamples);
+    levels[(size_t) c].gain.process (juce::dsp::ProcessContextReplacing<float> (block));
+
+    for (int i = 0; i < numSamples; ++i)
+        samples[i] = sanitise (samples[i], cabSampleLimit);
+
+    auto& sign = polarity[(size_t) c];
+    if (sign.isSmoothing())
+    {
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] *= sign.getNextValue();
+    }
+    else if (sign.getCurrentValue() != 1.0f)
+    {
+        juce::FloatVectorOperations::multiply (samples, sign.getCurrentValue(), numSamples);
+    }
+}
+
+void CabEngine::idleCab (int c, int numSamples) noexcept
+{
+    auto& ramp = delayMs[(size_t) c];
+    auto& line = delayLines[(size_t) c];
+    ramp.skip (numSamples);
+    line.setDelay (juce::jlimit (0.0f, (float) line.getMaximumDelayInSamples(),
+                                 ramp.getCurrentValue() * (float) (sampleRate / 1000.0)));
+    cabScratch[(size_t) c].clear (0, 0, numSamples);
+}
+
+void CabEngine::mix (float* io, int numSamples) noexcept
+{
+    const auto* cab1 = cabScratch[0].getReadPointer (0);
+    const auto* cab2 = cabScratch[1].getReadPointer (0);
+
+    const auto mixOne = [] (float dry, float wet1, float wet2, float u, float t, float v) noexcept
+    {
+        auto w1 = u * (1.0f - v * t);
+        auto w2 = t * (v + (1.0f - u) * (1.0f - v));
+        const auto sum = w1 + w2;
+        if (sum > 0.000001f)
+        {
+            w1 /= sum;
+            w2 /= sum;
+        }
+        else
+        {
+            w1 = w2 = 0.5f;
+        }
+
+        auto wet = w1 * wet1 + w2 * wet2;
+        if (! std::isfinite (wet) || std::abs (wet) > outputSampleLimit)
+            wet = 0.0f;
+
+        const auto a = juce::jlimit (0.0f, 1.0f, u + t);
+        return (1.0f - a) * dry + a * wet;
+    };
+
+    if (blendRamp.isSmoothing() || powerSmoother[0].isSmoothing() || powerSmoother[1].isSmoothing())
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto u = powerSmoother[0].getNextValue();
+            const auto t = powerSmoother[1].getNextValue();
+            const auto v = blendRamp.getNextValue();
+            io[i] = mixOne (io[i], cab1[i], cab2[i], u, t, v);
+        }
+    }
+    else
+    {
+        const auto u = powerSmoother[0].getTargetValue();
+        const auto t = powerSmoother[1].getTargetValue();
+        const auto v = blendRamp.getTargetValue();
+        for (int i = 0; i < numSamples; ++i)
+            io[i] = mixOne (io[i], cab1[i], cab2[i], u, t, v);
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+        io[i] = sanitise (io[i], outputSampleLimit);
+}
+
+void CabEngine::process (juce::dsp::AudioBlock<float> block, const CabParamSnapshot& snapshot) noexcept
+{
+    const auto numSamples = (int) block.getNumSamples();
+    if (numSamples <= 0 || block.getNumChannels() < 1 || numSamples > cabScratch[0].getNumSamples())
+        return;
+
+    auto* io = block.getChannelPointer (0);
+
+    const float powerTargets[] = { snapshot.cab1On ? 1.0f : 0.0f, snapshot.cab2On ? 1.0f : 0.0f };
+    const float delays[] = { snapshot.cab1Delay, snapshot.cab2Delay };
+    const bool flips[] = { snapshot.cab1PhaseFlip, snapshot.cab2PhaseFlip };
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        if (powerInitialised)
+            retarget (powerSmoother[c], powerTargets[c]);
+        else
+            powerSmoother[c].setCurrentAndTargetValue (powerTargets[c]);
+
+        retarget (delayMs[c], juce::jlimit (0.0f, maxDelayMs, delays[c]));
+        retarget (polarity[c], flips[c] ? -1.0f : 1.0f);
+    }
+    powerInitialised = true;
+
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto& power = powerSmoother[(size_t) c];
+        if (power.getTargetValue() > 0.5f || power.isSmoothing())
+            runCab (c, io, numSamples);
+        else
+            idleCab (c, numSamples);
+    }
+
+    const auto blend = juce::jlimit (0.0f, 1.0f, snapshot.cabBlend);
+    if (blendInitialised)
+        retarget (blendRamp, blend);
+    else
+        blendRamp.setCurrentAndTargetValue (blend);
+    blendInitialised = true;
+
+    mix (io, numSamples);
+}

@@ -1,0 +1,83 @@
+#include "engine/ClipStage.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tonvik::dsp
+{
+namespace
+{
+constexpr float rampSeconds = 0.023f;
+} // namespace
+
+float ClipStage::releaseCoefficient (int mode, float sampleRate) noexcept
+{
+    const auto seconds = mode == aggro ? 0.01f : 0.15f;
+    return std::exp (-1.0f / (std::max (1.0f, sampleRate) * seconds));
+}
+
+void ClipStage::prepare (double sampleRate, int mode)
+{
+    clipEnvelope = { 1.0f, 1.0f };
+    setRampLength (clipMix, sampleRate, (double) rampSeconds);
+
+    const auto rate = (float) sampleRate;
+    clipReleaseCoef = releaseCoefficient (mode, rate);
+    clipLastMode = mode;
+    clipLastRate = rate;
+
+    clipMix.setCurrentAndTargetValue (mode != off ? 1.0f : 0.0f);
+    setRampLength (clipRelease, sampleRate, (double) rampSeconds);
+    clipRelease.setCurrentAndTargetValue (clipReleaseCoef);
+}
+
+void ClipStage::setBlockTargets (int mode, float blockSampleRate) noexcept
+{
+    setRampTarget (clipMix, mode != off ? 1.0f : 0.0f);
+
+    if (mode != clipLastMode || std::abs (blockSampleRate - clipLastRate) > 0.5f)
+    {
+        clipReleaseCoef = releaseCoefficient (mode, blockSampleRate);
+        setRampTarget (clipRelease, clipReleaseCoef);
+        clipLastMode = mode;
+        clipLastRate = blockSampleRate;
+    }
+}
+
+void ClipStage::process (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels) noexcept
+{
+    if (clipMix.getCurrentValue() <= 0.0f && clipMix.getTargetValue() <= 0.0f)
+    {
+        clipEnvelope = { 1.0f, 1.0f };
+        clipMix.skip (numSamples);
+        clipRelease.skip (numSamples);
+        return;
+    }
+
+    const auto channels = std::min ({ numChannels, buffer.getNumChannels(), 2 });
+    const auto samples = std::min (numSamples, buffer.getNumSamples());
+    auto* const* data = buffer.getArrayOfWritePointers();
+    auto envelope = clipEnvelope;
+
+    for (int i = 0; i < samples; ++i)
+    {
+        const auto mix = clipMix.getNextValue();
+        const auto release = clipRelease.getNextValue();
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            auto& x = data[ch][i];
+            auto& e = envelope[(size_t) ch];
+            const auto magnitude = std::abs (x);
+            const auto t = magnitude > threshold ? threshold / magnitude : 1.0f;
+
+            e = t < e ? t : release * e + (1.0f - release) * t;
+
+            const auto y = std::clamp (e * x, -ceiling, ceiling);
+            x = x + (y - x) * mix;
+        }
+    }
+
+    clipEnvelope = envelope;
+}
+} // namespace tonvik::dsp

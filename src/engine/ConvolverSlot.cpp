@@ -1,0 +1,530 @@
+#include "engine/ConvolverSlot.h"
+
+#include "engine/IRPreparation.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double fadeInSeconds = 0.05;
+constexpr int minimumCurveEntries = 2040;
+} // namespace
+
+//==============================================================================
+template <typename Object>
+bool ConvolverSlot::RetireRing<Object>::push (Object* object) noexcept
+{
+    const auto w = writeIndex.load (std::memory_order_relaxed);
+    const auto next = (w + 1) % retireRingSize;
+    if (next == readIndex.load (std::memory_order_acquire))
+        return false;
+
+    entries[(size_t) w].store (object, std::memory_order_relaxed);
+    writeIndex.store (next, std::memory_order_release);
+    return true;
+}
+
+template <typename Object>
+void ConvolverSlot::RetireRing<Object>::freeAll()
+{
+    auto r = readIndex.load (std::memory_order_relaxed);
+    const auto w = writeIndex.load (std::memory_order_acquire);
+    while (r != w)
+    {
+        delete entries[(size_t) r].exchange (nullptr, std::memory_order_acq_rel);
+        r = (r + 1) % retireRingSize;
+        readIndex.store (r, std::memory_order_release);
+    }
+}
+
+template <typename Object>
+bool ConvolverSlot::RetireRing<Object>::hasEntries() const noexcept
+{
+    return writeIndex.load (std::memory_order_acquire) != readIndex.load (std::memory_order_acquire);
+}
+
+//==============================================================================
+ConvolverSlot::ConvolverSlot (juce::dsp::ConvolutionMessageQueue& queue)
+    : messageQueue (queue)
+{
+    for (size_t k = 0; k < cells.size(); ++k)
+        cells[k].sequence.store (k, std::memory_order_relaxed);
+}
+
+ConvolverSlot::~ConvolverSlot()
+{
+    prepared = false;
+    crossfading = false;
+    destroyHandOver();
+    freeRetiredEngines();
+    engines[0].reset();
+    engines[1].reset();
+}
+
+const std::vector<FactoryIR>& ConvolverSlot::catalogue() const noexcept
+{
+    return factoryCatalogue != nullptr ? *factoryCatalogue : getFactoryIRs();
+}
+
+int ConvolverSlot::clampIndex (int index) const noexcept
+{
+    return clampFactoryIndex (index, catalogue());
+}
+
+//==============================================================================
+// Bounded multi-producer queue: each cell carries a sequence number that tells
+// producers and the single consumer whose turn it is.
+
+bool ConvolverSlot::enqueue (const Request& request) noexcept
+{
+    auto position = enqueuePosition.load (std::memory_order_relaxed);
+    for (;;)
+    {
+        auto& cell = cells[(size_t) (position % queueSize)];
+        const auto sequence = cell.sequence.load (std::memory_order_acquire);
+        const auto difference = (int64_t) sequence - (int64_t) position;
+
+        if (difference == 0)
+        {
+            if (enqueuePosition.compare_exchange_weak (position, position + 1, std::memory_order_relaxed))
+            {
+                cell.request = request;
+                cell.sequence.store (position + 1, std::memory_order_release);
+                return true;
+            }
+        }
+        else if (difference < 0)
+        {
+            return false;
+        }
+        else
+        {
+            position = enqueuePosition.load (std::memory_order_relaxed);
+        }
+    }
+}
+
+bool ConvolverSlot::dequeue (Request& request) noexcept
+{
+    const auto position = dequeuePosition.load (std::memory_order_relaxed);
+    auto& cell = cells[(size_t) (position % queueSize)];
+    if (cell.sequence.load (std::memory_order_acquire) != position + 1)
+        return false;
+
+    request = cell.request;
+    cell.sequence.store (position + queueSize, std::memory_order_release);
+    dequeuePosition.store (position + 1, std::memory_order_release);
+    return true;
+}
+
+void ConvolverSlot::discardQueuedRequests() noexcept
+{
+    Request ignored;
+    while (dequeue (ignored)) {}
+}
+
+void ConvolverSlot::enqueueOrResync (const Request& request) noexcept
+{
+    if (! enqueue (request))
+        resync.store (true, std::memory_order_release);
+}
+
+//==============================================================================
+void ConvolverSlot::requestFactoryIR (int index) noexcept
+{
+    const auto clamped = clampIndex (index);
+    if (factoryIndex.exchange (clamped, std::memory_order_acq_rel) == clamped)
+        return;
+
+    if (userIndex.load (std::memory_order_acquire) > 0)
+        return;
+
+    enqueueOrResync ({ false, clamped, 0 });
+}
+
+void ConvolverSlot::requestUserIR (int index) noexcept
+{
+    userIndex.store (index, std::memory_order_release);
+    enqueueOrResync ({ true, factoryIndex.load (std::memory_order_acquire), index });
+}
+
+void ConvolverSlot::clearUserIR() noexcept
+{
+    userIndex.store (0, std::memory_order_release);
+    enqueueOrResync ({ false, factoryIndex.load (std::memory_order_acquire), 0 });
+}
+
+bool ConvolverSlot::hasPendingWork() const noexcept
+{
+    return enqueuePosition.load (std::memory_order_acquire) != dequeuePosition.load (std::memory_order_acquire)
+        || resync.load (std::memory_order_acquire)
+        || handOver.load (std::memory_order_acquire) != nullptr
+        || retiredEngines.hasEntries()
+        || retiredRecords.hasEntries();
+}
+
+//==============================================================================
+bool ConvolverSlot::isReadyToBuild() const noexcept
+{
+    return prepared && scratch.getNumSamples() > 0 && primeLength > 0 && ! crossfadeCurve.empty();
+}
+
+std::unique_ptr<ConvolverSlot::Engine> ConvolverSlot::makeEngine (juce::AudioBuffer<float>&& ir, double irSampleRate)
+{
+    auto engine = std::make_unique<Engine> (messageQueue);
+    engine->loadImpulseResponse (std::move (ir), irSampleRate,
+                                 Engine::Stereo::no, Engine::Trim::no, Engine::Normalise::no);
+    engine->prepare (spec);
+
+    if (engine->getCurrentIRSize() <= 1)
+        return {};
+
+    // One silent block through the new engine, so its first real block costs no more than later ones.
+    juce::ScopedNoDenormals noDenormals;
+    engine->reset();
+    auto prime = juce::dsp::AudioBlock<float> (primeBuffer).getSubBlock (0, (size_t) primeLength);
+    prime.clear();
+    engine->process (juce::dsp::ProcessContextReplacing<float> (prime));
+    engine->reset();
+    primeBuffer.clear();
+    return engine;
+}
+
+std::unique_ptr<ConvolverSlot::Engine> ConvolverSlot::makeFactoryEngine (int index)
+{
+    if (! isReadyToBuild())
+        return {};
+
+    const auto& factory = catalogue();
+    if (factory.empty())
+        return {};
+
+    const auto& entry = factory[(size_t) clampIndex (index) - 1];
+    juce::AudioBuffer<float> ir;
+    double irSampleRate = 0.0;
+    if (! decodeEmbeddedWav (entry.data, entry.size, ir, irSampleRate) || ! normaliseIR (ir, irSampleRate))
+        return {};
+
+    return makeEngine (std::move (ir), irSampleRate);
+}
+
+std::unique_ptr<ConvolverSlot::Engine> ConvolverSlot::makeUserEngine (int index)
+{
+    if (! isReadyToBuild() || bank == nullptr)
+        return {};
+
+    const auto irs = bank->snapshot();
+    if (index < 1 || index > (int) irs->size())
+        return {};
+
+    const auto& userIR = (*irs)[(size_t) index - 1];
+    juce::AudioBuffer<float> ir;
+    if (! copyUserIR (userIR, ir) || ! normaliseIR (ir, userIR.sampleRate))
+        return {};
+
+    return makeEngine (std::move (ir), userIR.sampleRate);
+}
+
+std::unique_ptr<ConvolverSlot::Engine> ConvolverSlot::makeEngineFor (const Request& request)
+{
+    return request.isUser ? makeUserEngine (request.userIndex) : makeFactoryEngine (request.factoryIndex);
+}
+
+void ConvolverSlot::destroyHandOver()
+{
+    delete handOver.exchange (nullptr, std::memory_order_acq_rel);
+}
+
+void ConvolverSlot::freeRetiredEngines()
+{
+    retiredEngines.freeAll();
+    retiredRecords.freeAll();
+}
+
+void ConvolverSlot::clearFadeAndCrossfade() noexcept
+{
+    crossfading = false;
+    crossfadeRunLength = 0;
+    crossfadePosition = 0;
+    fadeInPending = false;
+    fadeInRemaining = 0;
+    fadeInLength = 0;
+    fadeInGain = 0.0f;
+}
+
+//==============================================================================
+void ConvolverSlot::serviceRequests()
+{
+    freeRetiredEngines();
+
+    if (! isReadyToBuild() || handOver.load (std::memory_order_acquire) != nullptr)
+        return;
+
+    Request newest, request;
+    bool anyQueued = false;
+    while (dequeue (request))
+    {
+        newest = request;
+        anyQueued = true;
+    }
+
+    // After a dropped request the queue no longer holds the newest wish, but the
+    // slot's own fields always do.
+    const bool wasResync = resync.exchange (false, std::memory_order_acq_rel);
+    if (wasResync || ! anyQueued)
+    {
+        if (! wasResync && hasEngine.load (std::memory_order_acquire))
+            return;
+
+        const auto user = userIndex.load (std::memory_order_acquire);
+        newest = (user > 0 && bank != nullptr) ? Request { true, factoryIndex.load(), user }
+                                               : Request { false, factoryIndex.load(), 0 };
+    }
+
+    auto engine = makeEngineFor (newest);
+    if (engine == nullptr)
+        return;
+
+    auto* record = new HandOver { std::move (engine) };
+    HandOver* expected = nullptr;
+    if (! handOver.compare_exchange_strong (expected, record, std::memory_order_acq_rel))
+        delete record;
+}
+
+void ConvolverSlot::loadInitialIRs (int index)
+{
+    if (! prepared)
+        return;
+
+    index = clampIndex (index);
+
+    std::unique_ptr<Engine> engine;
+    const auto user = userIndex.load (std::memory_order_acquire);
+    if (user > 0 && bank != nullptr)
+    {
+        engine = makeUserEngine (user);
+        if (engine == nullptr)
+        {
+            engine = makeFactoryEngine (index);
+            resync.store (true, std::memory_order_release);
+        }
+    }
+    else
+    {
+        engine = makeFactoryEngine (index);
+    }
+
+    if (engine == nullptr)
+        return;
+
+    engines[0] = std::move (engine);
+    standby = 1;
+    clearFadeAndCrossfade();
+    destroyHandOver();
+    discardQueuedRequests();
+    factoryIndex.store (index, std::memory_order_release);
+    fadeInPending = true;
+    hasEngine.store (true, std::memory_order_release);
+}
+
+//==============================================================================
+void ConvolverSlot::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    prepared = false;
+    spec = newSpec;
+
+    if (! (spec.sampleRate > 0.0) || spec.maximumBlockSize == 0 || spec.numChannels != 1)
+    {
+        engines[0].reset();
+        engines[1].reset();
+        destroyHandOver();
+        freeRetiredEngines();
+        hasEngine.store (false, std::memory_order_release);
+        clearFadeAndCrossfade();
+        crossfadeLength = 0;
+        primeLength = 0;
+        scratch.setSize (0, 0);
+        primeBuffer.setSize (0, 0);
+        std::vector<float>().swap (crossfadeCurve);
+        return;
+    }
+
+    for (auto& engine : engines)
+    {
+        engine = std::make_unique<Engine> (messageQueue);
+        engine->prepare (spec);
+    }
+
+    const auto maxBlock = (int) spec.maximumBlockSize;
+    scratch.setSize (1, maxBlock);
+    scratch.clear();
+    primeLength = juce::jmax (1, maxBlock);
+    primeBuffer.setSize (1, primeLength);
+    primeBuffer.clear();
+
+    const auto fs = spec.sampleRate > 0.0 ? spec.sampleRate : 48000.0;
+    const auto lo = juce::jmax (1, (int) std::lround (0.003 * fs));
+    const auto hi = juce::jmax (lo + 1, (int) std::lround (0.01 * fs));
+    crossfadeLength = juce::jlimit (lo, hi, (int) std::lround (0.005 * fs));
+
+    crossfadeCurve.assign ((size_t) juce::jmax (crossfadeLength, minimumCurveEntries) + 8, 0.0f);
+    for (int i = 0; i < crossfadeLength; ++i)
+        crossfadeCurve[(size_t) i] = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * (float) i / (float) crossfadeLength);
+
+    reset();
+    prepared = true;
+}
+
+void ConvolverSlot::reset()
+{
+    destroyHandOver();
+    freeRetiredEngines();
+    for (auto& engine : engines)
+        if (engine != nullptr)
+            engine->reset();
+
+    hasEngine.store (false, std::memory_order_release);
+    standby = 1;
+    factoryIndex.store (1, std::memory_order_release);
+    discardQueuedRequests();
+    resync.store (false, std::memory_order_release);
+    clearFadeAndCrossfade();
+    scratch.clear();
+}
+
+//==============================================================================
+void ConvolverSlot::takeHandOver() noexcept
+{
+    auto* record = handOver.exchange (nullptr, std::memory_order_acq_rel);
+    if (record == nullptr)
+        return;
+
+    if (record->engine != nullptr)
+    {
+        // A full ring abandons the object: nothing is ever freed on the audio thread.
+        if (hasEngine.load (std::memory_order_relaxed))
+        {
+            if (engines[(size_t) standby] != nullptr)
+                retiredEngines.push (engines[(size_t) standby].release());
+            engines[(size_t) standby] = std::move (record->engine);
+            crossfadeRunLength = crossfadeLength;
+            crossfadePosition = 0;
+            crossfading = true;
+        }
+        else
+        {
+            const auto active = (size_t) (1 - standby);
+            if (engines[active] != nullptr)
+                retiredEngines.push (engines[active].release());
+            engines[active] = std::move (record->engine);
+            hasEngine.store (true, std::memory_order_release);
+            clearFadeAndCrossfade();
+            fadeInPending = true;
+        }
+    }
+
+    retiredRecords.push (record);
+}
+
+void ConvolverSlot::applyFadeIn (float* samples, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples && fadeInRemaining > 0; ++i)
+    {
+        samples[i] *= juce::jlimit (0.0f, 1.0f, fadeInGain);
+        fadeInGain = juce::jmin (1.0f, fadeInGain + 1.0f / (float) fadeInLength);
+
+        if (--fadeInRemaining == 0)
+        {
+            fadeInLength = 0;
+            fadeInGain = 0.0f;
+        }
+    }
+}
+
+void ConvolverSlot::processCrossfade (juce::dsp::AudioBlock<float>& block) noexcept
+{
+    const auto numSamples = (int) block.getNumSamples();
+    if (block.getNumChannels() != 1 || numSamples > scratch.getNumSamples())
+    {
+        block.clear();
+        return;
+    }
+
+    auto* oldEngine = engines[(size_t) (1 - standby)].get();
+    auto* newEngine = engines[(size_t) standby].get();
+    if (oldEngine == nullptr || newEngine == nullptr)
+    {
+        block.clear();
+        crossfading = false;
+        crossfadeRunLength = 0;
+        crossfadePosition = 0;
+        return;
+    }
+
+    auto* out = block.getChannelPointer (0);
+    scratch.copyFrom (0, 0, out, numSamples);
+
+    oldEngine->process (juce::dsp::ProcessContextReplacing<float> (block));
+    auto scratchBlock = juce::dsp::AudioBlock<float> (scratch).getSubBlock (0, (size_t) numSamples);
+    newEngine->process (juce::dsp::ProcessContextReplacing<float> (scratchBlock));
+
+    const auto* incoming = scratch.getReadPointer (0);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto q = crossfadePosition + i;
+        const auto t = q < crossfadeRunLength ? crossfadeCurve[(size_t) q] : 1.0f;
+        const auto mixed = (1.0f - t) * out[i] + t * incoming[i];
+        out[i] = std::isfinite (mixed) ? mixed : 0.0f;
+    }
+
+    crossfadePosition += numSamples;
+    if (crossfadePosition >= crossfadeRunLength)
+    {
+        standby = 1 - standby;
+        crossfading = false;
+        crossfadeRunLength = 0;
+        crossfadePosition = 0;
+        scratch.clear();
+    }
+}
+
+void ConvolverSlot::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    auto& block = context.getOutputBlock();
+    if (context.usesSeparateInputAndOutputBlocks())
+        block.copyFrom (context.getInputBlock());
+
+    if (! crossfading)
+        takeHandOver();
+
+    if (! hasEngine.load (std::memory_order_relaxed))
+    {
+        block.clear();
+        return;
+    }
+
+    if (fadeInPending)
+    {
+        fadeInPending = false;
+        fadeInLength = juce::jmax (1, (int) (spec.sampleRate * fadeInSeconds));
+        fadeInRemaining = fadeInLength;
+        fadeInGain = 0.0f;
+    }
+
+    if (crossfading)
+    {
+        processCrossfade (block);
+    }
+    else if (auto* active = engines[(size_t) (1 - standby)].get())
+    {
+        active->process (juce::dsp::ProcessContextReplacing<float> (block));
+    }
+    else
+    {
+        block.clear();
+    }
+
+    // The fade-in also covers a crossfade that starts before it has finished.
+    if (fadeInRemaining > 0 && block.getNumChannels() > 0)
+        applyFadeIn (block.getChannelPointer (0), (int) block.getNumSamples());
+}

@@ -1,0 +1,164 @@
+#pragma once
+
+#include "engine/FactoryIRs.h"
+#include "irlibrary/UserIRBank.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+/** Plays one cab's IR on one channel through a framework convolution engine.
+
+    Engines are built off the audio thread (the message thread's service, or prepare),
+    primed with one silent block and offered to the audio thread through a one-pointer
+    atomic hand-over. The audio thread crossfades to the new engine with a raised-cosine
+    curve (about 5 ms; the first engine after prepare or reset fades in over 50 ms) and
+    passes replaced objects back through lock-free rings for the message thread to free.
+    IR requests go through a bounded multi-producer queue; only the newest is built. */
+class ConvolverSlot
+{
+public:
+    static constexpr int queueSize = 256;
+    static constexpr int retireRingSize = 256;
+
+    struct Request
+    {
+        bool isUser = false;
+        int factoryIndex = 1;
+        int userIndex = 0;
+    };
+
+    explicit ConvolverSlot (juce::dsp::ConvolutionMessageQueue& queue);
+    ~ConvolverSlot();
+
+    /** The cab's user IR bank; set before prepare. */
+    void setBank (const CabCore::UserIRBank* userBank) noexcept { bank = userBank; }
+
+    /** Factory IRs to build from; the built-in catalogue when never set. */
+    void setFactoryCatalogue (const std::vector<FactoryIR>& catalogue) noexcept { factoryCatalogue = &catalogue; }
+
+    /** Host thread, inside the processing lock. Needs a one-channel spec. */
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void reset();
+
+    /** Any thread, lock-free. */
+    void requestFactoryIR (int index) noexcept;
+
+    /** Puts the slot into user mode with user IR `index` (1-based) and queues it. */
+    void requestUserIR (int index) noexcept;
+
+    /** Puts the slot back into factory mode and queues its factory IR. */
+    void clearUserIR() noexcept;
+
+    /** Host thread during prepare: builds and installs the current IR at once. */
+    void loadInitialIRs (int index);
+
+    /** Message thread, inside the processing lock: builds at most one engine. */
+    void serviceRequests();
+
+    /** Audio thread: convolves the one-channel block in place. */
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+
+    /** Audio thread: a request, a hand-over or retired objects wait. */
+    bool hasPendingWork() const noexcept;
+
+    void freeRetiredEngines();
+
+    int getUserIndex() const noexcept { return userIndex.load (std::memory_order_relaxed); }
+    int getFactoryIndex() const noexcept { return factoryIndex.load (std::memory_order_relaxed); }
+    bool isPrepared() const noexcept { return prepared; }
+    bool hasInstalledEngine() const noexcept { return hasEngine.load (std::memory_order_acquire); }
+
+    /** Crossfade length in samples for the prepared rate. */
+    int getCrossfadeLength() const noexcept { return crossfadeLength; }
+
+private:
+    using Engine = juce::dsp::Convolution;
+
+    struct HandOver
+    {
+        std::unique_ptr<Engine> engine;
+    };
+
+    struct Cell
+    {
+        std::atomic<uint64_t> sequence { 0 };
+        Request request;
+    };
+
+    template <typename Object>
+    struct RetireRing
+    {
+        std::array<std::atomic<Object*>, retireRingSize> entries {};
+        std::atomic<int> writeIndex { 0 };
+        std::atomic<int> readIndex { 0 };
+
+        bool push (Object* object) noexcept;
+        void freeAll();
+        bool hasEntries() const noexcept;
+    };
+
+    const std::vector<FactoryIR>& catalogue() const noexcept;
+    int clampIndex (int index) const noexcept;
+
+    bool enqueue (const Request& request) noexcept;
+    bool dequeue (Request& request) noexcept;
+    void discardQueuedRequests() noexcept;
+    void enqueueOrResync (const Request& request) noexcept;
+
+    bool isReadyToBuild() const noexcept;
+    std::unique_ptr<Engine> makeFactoryEngine (int index);
+    std::unique_ptr<Engine> makeUserEngine (int index);
+    std::unique_ptr<Engine> makeEngine (juce::AudioBuffer<float>&& ir, double irSampleRate);
+    std::unique_ptr<Engine> makeEngineFor (const Request& request);
+    void destroyHandOver();
+    void clearFadeAndCrossfade() noexcept;
+
+    void takeHandOver() noexcept;
+    void applyFadeIn (float* samples, int numSamples) noexcept;
+    void processCrossfade (juce::dsp::AudioBlock<float>& block) noexcept;
+
+    //==============================================================================
+    juce::dsp::ConvolutionMessageQueue& messageQueue;
+
+    std::array<std::unique_ptr<Engine>, 2> engines;
+    int standby = 1;
+    std::atomic<bool> hasEngine { false };
+    const CabCore::UserIRBank* bank = nullptr;
+    const std::vector<FactoryIR>* factoryCatalogue = nullptr;
+    std::atomic<int> factoryIndex { 1 };
+    std::atomic<int> userIndex { 0 };
+    std::atomic<HandOver*> handOver { nullptr };
+    bool prepared = false;
+
+    std::array<Cell, queueSize> cells;
+    std::atomic<uint64_t> enqueuePosition { 0 };
+    std::atomic<uint64_t> dequeuePosition { 0 };
+    std::atomic<bool> resync { false };
+
+    bool crossfading = false;
+    int crossfadeLength = 0;
+    int crossfadeRunLength = 0;
+    int crossfadePosition = 0;
+    std::vector<float> crossfadeCurve;
+
+    bool fadeInPending = false;
+    int fadeInRemaining = 0;
+    int fadeInLength = 0;
+    float fadeInGain = 0.0f;
+
+    RetireRing<Engine> retiredEngines;
+    RetireRing<HandOver> retiredRecords;
+
+    juce::AudioBuffer<float> scratch;
+    juce::AudioBuffer<float> primeBuffer;
+    int primeLength = 0;
+
+    juce::dsp::ProcessSpec spec { 0.0, 0, 0 };
+
+    JUCE_DECLARE_NON_COPYABLE (ConvolverSlot)
+};

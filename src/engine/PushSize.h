@@ -1,0 +1,47 @@
+#pragma once
+
+// PUSH (a two-stage soft saturator with rising drive) and SIZE (low-band saturation and three
+// resonant peaks blended in), with SIZE's trim gain. OutputStage runs process after the make-up
+// gain and applyTrim after the sanitiser.
+
+#include "engine/LinearRamp.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+
+namespace tonvik::dsp
+{
+class PushSize
+{
+public:
+    /** Raw parameter values in percent; a missing one reads 0. */
+    struct Parameters
+    {
+        const std::atomic<float>* push = nullptr;   // "push"
+        const std::atomic<float>* size = nullptr;   // "size"
+    };
+
+    /** Settles the ramps on the parameters, designs the SIZE filters and clears them. */
+    void prepare (double sampleRate, const Parameters& parameters);
+
+    /** PUSH then SIZE over the first `numSamples` samples of the first `numChannels` (1 or 2)
+        channels. Skipped entirely while both are at 0 and settled. */
+    void process (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels) noexcept;
+
+    /** SIZE's trim, 10^(−1.5 × amount / 20), where amount is half the SIZE fraction. */
+    void applyTrim (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels) noexcept;
+
+private:
+    using Filter = juce::dsp::IIR::Filter<float>;
+
+    float pushTarget() const noexcept;
+    float sizeTarget() const noexcept;
+    void resetSizeFilters (int channel) noexcept;
+
+    Parameters params;
+    LinearRamp pushRamp, sizeRamp, sizeTrim;
+    std::array<Filter, 2> sizeLowpass150, sizePeak65, sizePeak71, sizePeak5k;
+};
+} // namespace tonvik::dsp

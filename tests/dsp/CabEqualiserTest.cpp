@@ -1,0 +1,301 @@
+#include "StageHarness.h"
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+using namespace tonvik::test;
+using tonvik::dsp::CabEqualiser;
+
+constexpr int blockSize = 256;
+
+/** Runs a signal (copied to every channel) through a freshly prepared equaliser. */
+std::vector<Signal> equalise (RawParameters& params, double rate, const Signal& input, int numChannels = 2)
+{
+    CabEqualiser eq;
+    eq.prepare (rate, blockSize, params.equaliser());
+
+    std::vector<Signal> channels ((size_t) numChannels, input);
+    processInBlocks (channels, blockSize, [&] (juce::AudioBuffer<float>& block, int)
+    {
+        eq.setBlockTargets (rate);
+        eq.process (block, block.getNumSamples(), numChannels, rate);
+    });
+    return channels;
+}
+
+/** Gain in dB at `frequency`, measured with a sine over the last half second. */
+double gainAt (RawParameters& params, double rate, double frequency, int numChannels = 2)
+{
+    const auto length = (int) rate * 3 / 2;
+    const auto window = (int) rate / 2;
+    const auto input = makeSine (frequency, rate, length, 0.25);
+    const auto output = equalise (params, rate, input, numChannels);
+
+    const auto in = magnitudeAt (input, length - window, window, frequency, rate);
+    const auto out = magnitudeAt (output.back(), length - window, window, frequency, rate);
+    return toDb (out / in);
+}
+
+struct BandCase
+{
+    double rate;
+    int band;
+    float gainDb;
+};
+
+void PrintTo (const BandCase& c, std::ostream* os)
+{
+    *os << "band " << c.band << " at " << c.gainDb << " dB, " << c.rate << " Hz";
+}
+
+class BandCentreGain : public ::testing::TestWithParam<BandCase> {};
+
+TEST_P (BandCentreGain, MatchesTheSetGainAtTheCentre)
+{
+    const auto c = GetParam();
+    RawParameters params;
+    params.setFlatEq();
+    params.set (tonvik::ids::eq60 + c.band, c.gainDb);
+
+    const auto frequency = tonvik::dsp::BellBands::frequencies[(size_t) c.band];
+    EXPECT_NEAR (gainAt (params, c.rate, frequency), c.gainDb, 0.1)
+        << "band " << frequency << " Hz at " << c.rate << " Hz";
+}
+
+std::vector<BandCase> bandCases()
+{
+    std::vector<BandCase> cases;
+    for (auto rate : { 44100.0, 48000.0, 96000.0 })
+        for (int band = 0; band < 8; ++band)
+            for (auto gain : { 12.0f, -12.0f, 6.5f })
+                cases.push_back ({ rate, band, gain });
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P (AllBands, BandCentreGain, ::testing::ValuesIn (bandCases()),
+                          [] (const ::testing::TestParamInfo<BandCase>& testInfo)
+                          {
+                              const auto& c = testInfo.param;
+                              return "rate" + std::to_string ((int) c.rate) + "_band" + std::to_string (c.band)
+                                     + (c.gainDb < 0 ? "_cut" : "_boost") + std::to_string ((int) std::abs (c.gainDb * 10));
+                          });
+
+TEST (CabEqualiser, MonoPathMatchesTheStereoPath)
+{
+    RawParameters params;
+    params.setFlatEq();
+    params.set (tonvik::ids::eq250, 9.0f);
+    params.set (tonvik::ids::eq4k, -7.0f);
+
+    EXPECT_NEAR (gainAt (params, 48000.0, 250.0, 1), gainAt (params, 48000.0, 250.0, 2), 0.01);
+    EXPECT_NEAR (gainAt (params, 48000.0, 4000.0, 1), -7.0, 0.2);
+}
+
+TEST (CabEqualiser, BandAtOrAboveNyquistStaysFlatAndStable)
+{
+    for (auto rate : { 8000.0, 11025.0, 16000.0 })
+    {
+        for (auto gain : { 12.0f, -12.0f })
+        {
+            RawParameters params;
+            params.setFlatEq();
+            for (int band = 0; band < 8; ++band)
+                if (tonvik::dsp::BellBands::frequencies[(size_t) band] >= 0.49 * rate)
+                    params.set (tonvik::ids::eq60 + band, gain);
+
+            const auto input = makeWhiteNoise ((int) rate * 2, 0.5);
+            const auto output = equalise (params, rate, input);
+
+            for (size_t i = 0; i < input.size(); ++i)
+                ASSERT_NEAR (output[0][i], input[i], 1e-6f) << "rate " << rate << " sample " << i;
+        }
+    }
+}
+
+struct CornerCase
+{
+    bool highPass;
+    float cutoff;
+};
+
+void PrintTo (const CornerCase& c, std::ostream* os)
+{
+    *os << (c.highPass ? "high-pass " : "low-pass ") << c.cutoff << " Hz";
+}
+
+class CutoffCorner : public ::testing::TestWithParam<CornerCase> {};
+
+TEST_P (CutoffCorner, SecondOrderCornerAndPassband)
+{
+    const auto c = GetParam();
+    constexpr double rate = 48000.0;
+    RawParameters params;
+    params.setFlatEq();
+    params.set (c.highPass ? tonvik::ids::cabEqHPF : tonvik::ids::cabEqLPF, c.cutoff);
+
+    const auto passband = c.highPass ? c.cutoff * 8.0 : c.cutoff / 8.0;
+    const auto octaveOut = c.highPass ? c.cutoff / 2.0 : c.cutoff * 2.0;
+
+    EXPECT_NEAR (gainAt (params, rate, c.cutoff), -3.0, 0.25);
+    EXPECT_NEAR (gainAt (params, rate, passband), 0.0, 0.1);
+
+    const auto stop = gainAt (params, rate, octaveOut);
+    EXPECT_LT (stop, -12.0);
+    EXPECT_GT (stop, -15.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (HighAndLowPass, CutoffCorner,
+                          ::testing::Values (CornerCase { true, 100.0f }, CornerCase { true, 400.0f },
+                                             CornerCase { true, 1500.0f }, CornerCase { false, 1000.0f },
+                                             CornerCase { false, 5000.0f }),
+                          [] (const ::testing::TestParamInfo<CornerCase>& testInfo)
+                          {
+                              return std::string (testInfo.param.highPass ? "highPass" : "lowPass")
+                                     + std::to_string ((int) testInfo.param.cutoff);
+                          });
+
+TEST (CabEqualiser, LowPassAboveTheLimitRunsAtTheLimit)
+{
+    constexpr double rate = 32000.0;
+    RawParameters params;
+    params.setFlatEq();
+    params.set (tonvik::ids::cabEqLPF, 18000.0f);
+
+    EXPECT_NEAR (gainAt (params, rate, 0.49 * rate), -3.0, 0.3);
+}
+
+struct OffCase
+{
+    int id;
+    float value;
+    bool expectOff;
+};
+
+void PrintTo (const OffCase& c, std::ostream* os)
+{
+    *os << (c.id == tonvik::ids::cabEqHPF ? "cabEqHPF " : "cabEqLPF ") << c.value;
+}
+
+class CutoffOffZone : public ::testing::TestWithParam<OffCase> {};
+
+TEST_P (CutoffOffZone, OffPassesTheSignalUntouched)
+{
+    const auto c = GetParam();
+    RawParameters params;
+    params.setFlatEq();
+    params.set (c.id, c.value);
+
+    const auto input = makeWhiteNoise (48000, 0.5);
+    const auto output = equalise (params, 48000.0, input);
+
+    auto largestDifference = 0.0f;
+    for (size_t i = 0; i < input.size(); ++i)
+        largestDifference = std::max (largestDifference, std::abs (output[1][i] - input[i]));
+
+    if (c.expectOff)
+        EXPECT_EQ (largestDifference, 0.0f);
+    else
+        EXPECT_GT (largestDifference, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Boundaries, CutoffOffZone,
+                          ::testing::Values (OffCase { tonvik::ids::cabEqHPF, 0.0f, true },
+                                             OffCase { tonvik::ids::cabEqHPF, 9.4f, true },
+                                             OffCase { tonvik::ids::cabEqHPF, 9.5f, false },
+                                             OffCase { tonvik::ids::cabEqLPF, 20001.0f, true },
+                                             OffCase { tonvik::ids::cabEqLPF, 20000.5f, true },
+                                             OffCase { tonvik::ids::cabEqLPF, 20000.4f, false }),
+                          [] (const ::testing::TestParamInfo<OffCase>& testInfo)
+                          {
+                              return std::string (testInfo.param.id == tonvik::ids::cabEqHPF ? "highPass" : "lowPass")
+                                     + std::to_string ((int) std::round (testInfo.param.value * 10)) + "tenths";
+                          });
+
+/** Switches a cutoff to Off after a settled run and returns how many samples the output still
+    differs from the input. */
+int samplesUntilOff (int id, float onValue, float offValue, double testFrequency)
+{
+    constexpr double rate = 48000.0;
+    RawParameters params;
+    params.setFlatEq();
+    params.set (id, onValue);
+
+    CabEqualiser eq;
+    eq.prepare (rate, blockSize, params.equaliser());
+
+    const auto settle = blockSize * 100;
+    const auto input = makeSine (testFrequency, rate, settle * 2, 0.5);
+    std::vector<Signal> channels { input, input };
+
+    processInBlocks (channels, blockSize, [&] (juce::AudioBuffer<float>& block, int start)
+    {
+        if (start == settle)
+            params.set (id, offValue);
+        eq.setBlockTargets (rate);
+        eq.process (block, block.getNumSamples(), 2, rate);
+    });
+
+    int lastDifferent = -1;
+    for (int i = settle; i < settle * 2; ++i)
+        if (channels[0][(size_t) i] != input[(size_t) i])
+            lastDifferent = i - settle;
+    return lastDifferent + 1;
+}
+
+TEST (CabEqualiser, SwitchingOffFadesOutOverItsRamp)
+{
+    // High-pass: 40 ms, low-pass: 30 ms at 48 kHz.
+    EXPECT_NEAR (samplesUntilOff (tonvik::ids::cabEqHPF, 1000.0f, 0.0f, 100.0), 1920, 2);
+    EXPECT_NEAR (samplesUntilOff (tonvik::ids::cabEqLPF, 1000.0f, 20001.0f, 5000.0), 1440, 2);
+}
+
+TEST (CabEqualiser, BypassCrossfadesOver23MsAndKeepsTheFiltersWarm)
+{
+    constexpr double rate = 48000.0;
+    const auto rampSamples = (int) std::floor ((double) 0.023f * rate);
+
+    RawParameters params;
+    params.setFlatEq();
+    params.set (tonvik::ids::cabEqHPF, 2000.0f);
+
+    CabEqualiser eq;
+    eq.prepare (rate, blockSize, params.equaliser());
+
+    // DC through a 2 kHz high-pass settles at silence, so the output shows the crossfade gain.
+    const auto phase = blockSize * 100;
+    std::vector<Signal> channels (2, Signal ((size_t) phase * 3, 1.0f));
+
+    processInBlocks (channels, blockSize, [&] (juce::AudioBuffer<float>& block, int start)
+    {
+        if (start == phase)
+            params.set (tonvik::ids::cabEqBypass, 1.0f);
+        if (start == phase * 2)
+            params.set (tonvik::ids::cabEqBypass, 0.0f);
+        eq.setBlockTargets (rate);
+        eq.process (block, block.getNumSamples(), 2, rate);
+    });
+
+    const auto& out = channels[0];
+    EXPECT_LT (std::abs (out[(size_t) phase - 1]), 1e-4f);
+
+    int firstDry = -1;
+    for (int i = phase; i < phase * 2 && firstDry < 0; ++i)
+        if (out[(size_t) i] == 1.0f)
+            firstDry = i - phase;
+    EXPECT_NEAR (firstDry + 1, rampSamples, 1);
+    EXPECT_NEAR (out[(size_t) (phase + rampSamples / 2)], 0.5f, 0.01f);
+
+    for (int i = phase + rampSamples; i < phase * 2; ++i)
+        ASSERT_EQ (out[(size_t) i], 1.0f) << i;
+
+    // Leaving bypass: the equaliser ran on a copy all along, so its output is already near
+    // silence and the crossfade falls linearly instead of ringing from a cold start.
+    for (int i = 0; i < rampSamples; i += 16)
+        ASSERT_NEAR (out[(size_t) (phase * 2 + i)], 1.0f - (float) i / (float) rampSamples, 0.01f) << i;
+    EXPECT_LT (std::abs (out[(size_t) (phase * 2 + rampSamples + 10)]), 1e-3f);
+}
+} // namespace

@@ -1,0 +1,379 @@
+#include "StageHarness.h"
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+namespace
+{
+using namespace tonvik::test;
+using tonvik::dsp::ClipStage;
+using tonvik::dsp::OutputStage;
+
+constexpr double rate = 48000.0;
+constexpr int blockSize = 256;
+constexpr int length = 48000;
+constexpr int window = 48000 / 2;
+
+using BlockHook = std::function<void (int startSample)>;
+
+/** Runs the output stages over `channels` in place, against a dry copy of each block. */
+void runOutput (RawParameters& params, std::vector<Signal>& channels, float cabsOn = 0.0f,
+                const BlockHook& beforeBlock = {})
+{
+    OutputStage stage;
+    stage.prepare (rate, params.output());
+    juce::AudioBuffer<float> dry ((int) channels.size(), blockSize);
+
+    processInBlocks (channels, blockSize, [&] (juce::AudioBuffer<float>& block, int start)
+    {
+        if (beforeBlock)
+            beforeBlock (start);
+        const auto n = block.getNumSamples();
+        for (int ch = 0; ch < block.getNumChannels(); ++ch)
+            dry.copyFrom (ch, 0, block, ch, 0, n);
+        stage.setBlockTargets (rate);
+        stage.process (block, n, block.getNumChannels(), cabsOn, dry);
+    });
+}
+
+/** Neutral settings: cabs off (no make-up gain), no PUSH or SIZE, 0 dB, clip stage off, not bypassed. */
+void setNeutral (RawParameters& params)
+{
+    params.set (tonvik::ids::clipMode, 0.0f);
+    params.set (tonvik::ids::cab1On, 0.0f);
+    params.set (tonvik::ids::cab2On, 0.0f);
+}
+
+Signal runMono (RawParameters& params, const Signal& input, float cabsOn = 0.0f)
+{
+    std::vector<Signal> channels { input };
+    runOutput (params, channels, cabsOn);
+    return channels[0];
+}
+
+/** Gain in dB at `frequency` over the last half second. */
+double gainAt (const Signal& input, const Signal& output, double frequency)
+{
+    const auto start = (int) input.size() - window;
+    return toDb (magnitudeAt (output, start, window, frequency, rate) / magnitudeAt (input, start, window, frequency, rate));
+}
+
+/** Level of the third harmonic relative to the fundamental, in dB, over the last half second. */
+double thirdHarmonic (const Signal& output, double frequency)
+{
+    const auto start = (int) output.size() - window;
+    return toDb (magnitudeAt (output, start, window, 3.0 * frequency, rate) / magnitudeAt (output, start, window, frequency, rate));
+}
+
+TEST (OutputStage, NeutralSettingsPassTheSignalBitForBit)
+{
+    RawParameters params;
+    setNeutral (params);
+    const auto input = makeWhiteNoise (length, 0.5);
+    EXPECT_EQ (runMono (params, input), input);
+}
+
+TEST (OutputStage, MakeupGainFollowsTheCabsOnAmount)
+{
+    RawParameters params;
+    setNeutral (params);
+    const auto input = makeSine (1000.0, rate, length, 0.1);
+
+    EXPECT_NEAR (gainAt (input, runMono (params, input, 1.0f), 1000.0), 8.1, 0.01);
+    EXPECT_NEAR (gainAt (input, runMono (params, input, 2.0f), 1000.0), 8.1, 0.01);
+    EXPECT_NEAR (gainAt (input, runMono (params, input, 0.5f), 1000.0), toDb (1.0 + 0.5 * (fromDb (8.1) - 1.0)), 0.01);
+
+    // Both cabs switching off: the gain glides back to unity over 23 ms.
+    const auto switchOff = blockSize * 50;
+    const Signal dc ((size_t) length, 0.1f);
+    std::vector<Signal> channels { dc };
+    OutputStage stage;
+    stage.prepare (rate, params.output());
+    juce::AudioBuffer<float> dry (1, blockSize);
+    processInBlocks (channels, blockSize, [&] (juce::AudioBuffer<float>& block, int start)
+    {
+        dry.copyFrom (0, 0, block, 0, 0, block.getNumSamples());
+        stage.setBlockTargets (rate);
+        stage.process (block, block.getNumSamples(), 1, start < switchOff ? 1.0f : 0.0f, dry);
+    });
+
+    const auto& out = channels[0];
+    EXPECT_NEAR (out[(size_t) switchOff - 1], 0.1f * OutputStage::makeupGainMax, 1e-5f);
+    EXPECT_GT (out[(size_t) switchOff + 768], 0.11f) << "still gliding after 16 ms";
+    EXPECT_NEAR (out[(size_t) switchOff + 1104 + blockSize], 0.1f, 1e-6f) << "at unity after 23 ms";
+}
+
+TEST (OutputStage, OutputGainAppliesTheSetLevel)
+{
+    const auto input = makeSine (1000.0, rate, length, 0.1);
+
+    for (auto db : { -24.0f, -6.0f, 6.0f, 24.0f })
+    {
+        RawParameters params;
+        setNeutral (params);
+        params.set (tonvik::ids::outputGain, db);
+        EXPECT_NEAR (gainAt (input, runMono (params, input), 1000.0), db, 0.01) << db;
+    }
+}
+
+TEST (OutputStage, OutputGainChangesGlideOver20Ms)
+{
+    RawParameters params;
+    setNeutral (params);
+    const auto change = blockSize * 20;
+    std::vector<Signal> channels { Signal ((size_t) length, 0.1f) };
+    runOutput (params, channels, 0.0f, [&] (int start)
+    {
+        if (start == change)
+            params.set (tonvik::ids::outputGain, -20.0f);
+    });
+
+    const auto& out = channels[0];
+    EXPECT_GT (out[(size_t) change + 480], 0.05f) << "10 ms in, still well above the target";
+    EXPECT_NEAR (out[(size_t) change + 960 + blockSize], 0.01f, 1e-6f);
+}
+
+TEST (OutputStage, PushAtZeroPointZeroZeroZeroFivePercentOnlyScales)
+{
+    RawParameters params;
+    setNeutral (params);
+    params.set (tonvik::ids::push, 0.0005f);
+    const auto input = makeSine (1000.0, rate, length, 0.5);
+    const auto output = runMono (params, input);
+
+    EXPECT_NEAR (gainAt (input, output, 1000.0), 0.0, 0.001);
+    EXPECT_LT (thirdHarmonic (output, 1000.0), -100.0);
+}
+
+TEST (OutputStage, PushDriveRisesWithTheAmount)
+{
+    const auto tiny = makeSine (1000.0, rate, length, fromDb (-80.0));
+    double previous = -1000.0;
+
+    for (auto push : { 25.0f, 50.0f, 75.0f, 100.0f })
+    {
+        RawParameters params;
+        setNeutral (params);
+        params.set (tonvik::ids::push, push);
+        const auto gain = gainAt (tiny, runMono (params, tiny), 1000.0);
+        EXPECT_GT (gain, previous + 5.0) << push;
+        previous = gain;
+    }
+
+    // Full PUSH: +30 dB of drive, +24 dB more into the second stage and -13 dB at its output.
+    EXPECT_NEAR (previous, 41.0, 0.5);
+}
+
+TEST (OutputStage, FullPushSaturatesUnderItsCeiling)
+{
+    RawParameters params;
+    setNeutral (params);
+    params.set (tonvik::ids::push, 100.0f);
+
+    const auto quietSine = makeSine (1000.0, rate, length, fromDb (-40.0));
+    EXPECT_GT (thirdHarmonic (runMono (params, quietSine), 1000.0), -20.0);
+
+    const auto ceiling = fromDb (-13.0);
+    const auto noise = makeWhiteNoise (length, 4.0);
+    EXPECT_LE (peak (runMono (params, noise)), ceiling * 1.0001);
+}
+
+TEST (OutputStage, SizeLiftsLowsAndHighsAndSaturatesOnlyTheLowBand)
+{
+    const auto smallSignal = [] (double frequency)
+    {
+        RawParameters params;
+        setNeutral (params);
+        params.set (tonvik::ids::size, 100.0f);
+        const auto input = makeSine (frequency, rate, length, fromDb (-40.0));
+        return gainAt (input, runMono (params, input), frequency);
+    };
+
+    const auto mid = smallSignal (1000.0);
+    EXPECT_GT (smallSignal (70.0) - mid, 3.0);
+    EXPECT_GT (smallSignal (5000.0) - mid, 3.0);
+
+    RawParameters params;
+    setNeutral (params);
+    params.set (tonvik::ids::size, 100.0f);
+    EXPECT_GT (thirdHarmonic (runMono (params, makeSine (60.0, rate, length, 0.5)), 60.0), -40.0);
+    EXPECT_LT (thirdHarmonic (runMono (params, makeSine (1000.0, rate, length, 0.5)), 1000.0), -60.0);
+}
+
+TEST (OutputStage, SanitiserSilencesFaultsAndLimitsToFour)
+{
+    struct Case
+    {
+        float input;
+        int clipMode;
+        float expected;
+    };
+
+    const auto inf = std::numeric_limits<float>::infinity();
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+
+    for (const auto c : { Case { 40.0f, 0, 0.0f }, Case { 10.0f, 0, 4.0f }, Case { -10.0f, 0, -4.0f },
+                          Case { nan, 0, 0.0f }, Case { inf, 0, 0.0f }, Case { -inf, 0, 0.0f },
+                          Case { 10.0f, 1, ClipStage::threshold }, Case { -10.0f, 2, -ClipStage::threshold } })
+    {
+        RawParameters params;
+        setNeutral (params);
+        params.set (tonvik::ids::clipMode, (float) c.clipMode);
+        Signal input ((size_t) blockSize, 0.0f);
+        input[0] = c.input;
+        EXPECT_FLOAT_EQ (runMono (params, input)[0], c.expected) << c.input << " clip mode " << c.clipMode;
+    }
+}
+
+struct ClipCase
+{
+    int mode;
+    double amplitude;
+};
+
+const char* modeName (int mode)
+{
+    return mode == 0 ? "off" : (mode == 1 ? "safe" : "aggro");
+}
+
+void PrintTo (const ClipCase& c, std::ostream* os)
+{
+    *os << modeName (c.mode) << ", amplitude " << c.amplitude;
+}
+
+class ClipTransfer : public ::testing::TestWithParam<ClipCase> {};
+
+TEST_P (ClipTransfer, OffPassesAboveFullScaleSafeAndAggroHoldTheCeiling)
+{
+    const auto c = GetParam();
+    RawParameters params;
+    setNeutral (params);
+    params.set (tonvik::ids::clipMode, (float) c.mode);
+
+    const auto input = makeSine (1000.0, rate, length, c.amplitude);
+    const auto output = runMono (params, input);
+    const auto outPeak = peak (output);
+
+    if (c.mode == ClipStage::off || c.amplitude < ClipStage::threshold)
+    {
+        EXPECT_EQ (output, input);
+    }
+    else
+    {
+        EXPECT_LE (outPeak, ClipStage::threshold);
+        EXPECT_GT (outPeak, ClipStage::threshold - 1e-4);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Modes, ClipTransfer,
+                          ::testing::Values (ClipCase { 0, 2.0 }, ClipCase { 0, 3.5 },
+                                             ClipCase { 1, 0.5 }, ClipCase { 1, 1.5 }, ClipCase { 1, 3.5 },
+                                             ClipCase { 2, 0.5 }, ClipCase { 2, 1.5 }, ClipCase { 2, 3.5 }),
+                          [] (const ::testing::TestParamInfo<ClipCase>& testInfo)
+                          {
+                              return std::string (modeName (testInfo.param.mode)) + "_amplitude"
+                                     + std::to_string ((int) (testInfo.param.amplitude * 10)) + "tenths";
+                          });
+
+TEST (OutputStage, ClipStageHoldsLoudNoiseBelowTheThreshold)
+{
+    for (int mode : { 1, 2 })
+    {
+        RawParameters params;
+        setNeutral (params);
+        params.set (tonvik::ids::clipMode, (float) mode);
+        params.set (tonvik::ids::outputGain, 24.0f);
+        EXPECT_LE (peak (runMono (params, makeWhiteNoise (length, 4.0))), ClipStage::threshold) << mode;
+    }
+}
+
+/** Milliseconds until the clip gain recovers to within 1 dB after a 6 dB over-threshold burst. */
+double recoveryMs (int mode)
+{
+    RawParameters params;
+    setNeutral (params);
+    params.set (tonvik::ids::clipMode, (float) mode);
+
+    const auto burstEnd = (int) (0.1 * rate);
+    auto input = makeSine (1000.0, rate, length, 0.5);
+    for (int i = 0; i < burstEnd; ++i)
+        input[(size_t) i] *= 4.0f;
+
+    const auto output = runMono (params, input);
+    const auto period = 48;
+
+    for (int start = burstEnd; start + period <= length; start += period)
+        if (toDb (peak (output, start, period) / peak (input, start, period)) > -1.0)
+            return (start - burstEnd) * 1000.0 / rate;
+    return 1e9;
+}
+
+TEST (OutputStage, AggroReleasesFasterThanSafe)
+{
+    // A release from -6 dB to -1 dB takes 1.5 time constants: 15 ms for AGGRO, 225 ms for SAFE.
+    EXPECT_NEAR (recoveryMs (ClipStage::aggro), 15.0, 5.0);
+    EXPECT_NEAR (recoveryMs (ClipStage::safe), 228.0, 30.0);
+}
+
+TEST (OutputStage, SwitchingTheClipStageOffFadesItOut)
+{
+    RawParameters params;
+    setNeutral (params);
+    params.set (tonvik::ids::clipMode, 1.0f);
+    const auto change = blockSize * 40;
+    const auto input = makeSine (1000.0, rate, length, 2.0);
+    std::vector<Signal> channels { input };
+    runOutput (params, channels, 0.0f, [&] (int start)
+    {
+        if (start == change)
+            params.set (tonvik::ids::clipMode, 0.0f);
+    });
+
+    const auto& out = channels[0];
+    EXPECT_LE (peak (out, change - 480, 480), ClipStage::threshold);
+    EXPECT_GT (peak (out, change + 480, 96), 1.2) << "half way through the 23 ms fade";
+    EXPECT_EQ (Signal (out.begin() + change + 1104, out.end()), Signal (input.begin() + change + 1104, input.end()));
+}
+
+TEST (OutputStage, BypassCrossfadesToTheDryInputOver30Ms)
+{
+    RawParameters params;
+    setNeutral (params);
+    params.set (tonvik::ids::outputGain, -24.0f);
+
+    const auto on = blockSize * 40;
+    const auto off = blockSize * 100;
+    const auto rampSamples = 1440;
+    const auto input = makeSine (1000.0, rate, length * 2, 0.5);
+    std::vector<Signal> channels { input, input };
+    runOutput (params, channels, 0.0f, [&] (int start)
+    {
+        if (start == on)
+            params.set (tonvik::ids::bypassOn, 1.0f);
+        if (start == off)
+            params.set (tonvik::ids::bypassOn, 0.0f);
+    });
+
+    const auto& out = channels[1];
+    const auto processed = (float) fromDb (-24.0);
+
+    EXPECT_NEAR (out[(size_t) on - 1], input[(size_t) on - 1] * processed, 1e-6f);
+    const auto mid = on + rampSamples / 2;
+    EXPECT_NEAR (out[(size_t) mid], input[(size_t) mid] * (0.5f + 0.5f * processed), 2e-3f);
+
+    int firstDry = -1;
+    for (int i = on; i < off && firstDry < 0; ++i)
+        if (out[(size_t) i] == input[(size_t) i] && input[(size_t) i] != 0.0f)
+            firstDry = i - on;
+    EXPECT_NEAR (firstDry + 1, rampSamples, 2);
+    for (int i = on + rampSamples; i < off; ++i)
+        ASSERT_EQ (out[(size_t) i], input[(size_t) i]) << i;
+
+    // Leaving bypass crossfades back into the processed signal, which kept running.
+    const auto back = off + rampSamples + 1;
+    EXPECT_NEAR (out[(size_t) back], input[(size_t) back] * processed, 1e-6f);
+}
+} // namespace

@@ -1,0 +1,184 @@
+#include "StageHarness.h"
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace tonvik::test;
+using tonvik::dsp::UnmudStage;
+
+constexpr double rate = 48000.0;
+constexpr int blockSize = 256;
+constexpr int length = 48000 * 2;
+constexpr int window = 48000 / 2;
+
+struct UnmudRun
+{
+    std::vector<Signal> output;
+    float lastReduction = 0.0f;   // the block reduction the meter reports, last block
+};
+
+UnmudRun runUnmud (RawParameters& params, std::vector<Signal> channels, float channelMode)
+{
+    UnmudStage unmud;
+    unmud.prepare (rate, blockSize, params.unmud());
+    const std::vector<float> modeValues ((size_t) blockSize, channelMode);
+
+    UnmudRun run;
+    processInBlocks (channels, blockSize, [&] (juce::AudioBuffer<float>& block, int)
+    {
+        unmud.setBlockParameters();
+        unmud.process (block, block.getNumSamples(), block.getNumChannels(), modeValues.data());
+        run.lastReduction = unmud.getBlockReduction();
+    });
+    run.output = std::move (channels);
+    return run;
+}
+
+/** Reduction in dB of the component at `frequency` over the last half second. */
+double reductionAt (const Signal& input, const Signal& output, double frequency)
+{
+    return toDb (magnitudeAt (input, length - window, window, frequency, rate)
+                 / magnitudeAt (output, length - window, window, frequency, rate));
+}
+
+void switchOn (RawParameters& params, float threshold)
+{
+    params.set (tonvik::ids::unmudOn, 1.0f);
+    params.set (tonvik::ids::unmudThresh, threshold);
+}
+
+TEST (Unmud, CutsA120HzHeavySignalButNotABrightOne)
+{
+    RawParameters params;
+    switchOn (params, -30.0f);
+
+    const auto low = makeSine (120.0, rate, length, 0.5);
+    const auto lowRun = runUnmud (params, { low }, 0.0f);
+    const auto lowReduction = reductionAt (low, lowRun.output[0], 120.0);
+    EXPECT_GT (lowReduction, 10.0);
+    EXPECT_NEAR (lowRun.lastReduction, lowReduction, 0.5) << "the meter shows the reduction applied";
+
+    const auto bright = makeSine (5000.0, rate, length, 0.5);
+    const auto brightRun = runUnmud (params, { bright }, 0.0f);
+    EXPECT_LT (reductionAt (bright, brightRun.output[0], 5000.0), 0.05);
+    EXPECT_EQ (brightRun.lastReduction, 0.0f);
+}
+
+TEST (Unmud, ReductionFollowsTheThresholdAtFourToOne)
+{
+    const auto low = makeSine (120.0, rate, length, 0.5);
+
+    RawParameters params;
+    switchOn (params, -30.0f);
+    const auto at30 = reductionAt (low, runUnmud (params, { low }, 0.0f).output[0], 120.0);
+    params.set (tonvik::ids::unmudThresh, -38.0f);
+    const auto at38 = reductionAt (low, runUnmud (params, { low }, 0.0f).output[0], 120.0);
+
+    // 8 dB more overshoot gives 6 dB more reduction.
+    EXPECT_NEAR (at38 - at30, 6.0, 0.3);
+}
+
+TEST (Unmud, ReductionIsCappedAt24Db)
+{
+    RawParameters params;
+    switchOn (params, -48.0f);
+    const auto loud = makeSine (120.0, rate, length, 1.0);
+    const auto run = runUnmud (params, { loud }, 0.0f);
+
+    EXPECT_FLOAT_EQ (run.lastReduction, 24.0f);
+    EXPECT_NEAR (reductionAt (loud, run.output[0], 120.0), 24.0, 0.3);
+}
+
+TEST (Unmud, BelowTheThresholdTheSignalIsUntouched)
+{
+    RawParameters params;
+    switchOn (params, 0.0f);
+    const auto quiet = makeSine (120.0, rate, length, 0.05);
+    const auto run = runUnmud (params, { quiet }, 0.0f);
+
+    EXPECT_EQ (run.lastReduction, 0.0f);
+    for (int i = 0; i < length; ++i)
+        ASSERT_NEAR (run.output[0][(size_t) i], quiet[(size_t) i], 1e-6f) << i;
+}
+
+TEST (Unmud, SumToMonoLinksTheChannelsDualMonoDoesNot)
+{
+    RawParameters params;
+    switchOn (params, -30.0f);
+    const auto loud = makeSine (120.0, rate, length, 0.5);
+    const auto quiet = makeSine (120.0, rate, length, 0.015);
+
+    const auto dual = runUnmud (params, { loud, quiet }, 0.0f);
+    const auto linked = runUnmud (params, { loud, quiet }, 1.0f);
+
+    const auto loudDual = reductionAt (loud, dual.output[0], 120.0);
+    EXPECT_GT (loudDual, 10.0);
+    EXPECT_LT (reductionAt (quiet, dual.output[1], 120.0), 0.05);
+
+    EXPECT_NEAR (reductionAt (loud, linked.output[0], 120.0), loudDual, 0.3);
+    EXPECT_NEAR (reductionAt (quiet, linked.output[1], 120.0), loudDual, 0.3);
+
+    EXPECT_NEAR (dual.lastReduction, loudDual, 0.5);
+    EXPECT_NEAR (linked.lastReduction, loudDual, 0.5);
+}
+
+TEST (Unmud, SwitchingOffReleasesAndThenLeavesTheSignalAlone)
+{
+    RawParameters params;
+    switchOn (params, -40.0f);
+    UnmudStage unmud;
+    unmud.prepare (rate, blockSize, params.unmud());
+
+    std::atomic<float> meterDb { -1.0f };
+    std::atomic<int> stamp { 0 };
+
+    const auto switchOff = blockSize * 100;
+    const auto input = makeSine (120.0, rate, switchOff * 2, 0.5);
+    std::vector<Signal> channels { input, input };
+    std::vector<float> meter;
+
+    processInBlocks (channels, blockSize, [&] (juce::AudioBuffer<float>& block, int start)
+    {
+        if (start == switchOff)
+            params.set (tonvik::ids::unmudOn, 0.0f);
+        unmud.setBlockParameters();
+        unmud.process (block, block.getNumSamples(), 2, nullptr);
+        unmud.publishMeter (meterDb, stamp);
+        meter.push_back (meterDb.load());
+    });
+
+    EXPECT_EQ (stamp.load(), (int) meter.size()) << "the stamp moves with every published block";
+    EXPECT_GT (meter[(size_t) switchOff / blockSize - 1], 10.0f);
+
+    // The amount ramp takes 23 ms; allow the same again for the reduction to settle.
+    const auto settled = switchOff + (int) (0.046 * rate);
+    EXPECT_EQ (meter.back(), 0.0f);
+    for (int i = settled; i < switchOff * 2; ++i)
+        ASSERT_EQ (channels[1][(size_t) i], input[(size_t) i]) << i;
+}
+
+TEST (Unmud, OffReadsZeroOnTheMeterAndPassesAudio)
+{
+    RawParameters params;
+    UnmudStage unmud;
+    unmud.prepare (rate, blockSize, params.unmud());
+
+    std::atomic<float> meterDb { -1.0f };
+    std::atomic<int> stamp { 0 };
+    const auto input = makeSine (120.0, rate, blockSize * 8, 1.0);
+    std::vector<Signal> channels { input };
+
+    processInBlocks (channels, blockSize, [&] (juce::AudioBuffer<float>& block, int)
+    {
+        unmud.setBlockParameters();
+        unmud.process (block, block.getNumSamples(), 1, nullptr);
+        unmud.publishMeter (meterDb, stamp);
+        EXPECT_EQ (meterDb.load(), 0.0f);
+    });
+
+    EXPECT_EQ (stamp.load(), 8);
+    EXPECT_EQ (channels[0], input);
+}
+} // namespace

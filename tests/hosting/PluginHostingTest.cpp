@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+std::unique_ptr<juce::AudioPluginInstance> loadVst3()
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    const auto bundle = juce::File (TONVIK_VST3_BUNDLE);
+    format.findAllTypesForFile (found, bundle.getFullPathName());
+    if (found.isEmpty())
+        return nullptr;
+    juce::String error;
+    return format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadLv2()
+{
+    juce::LV2PluginFormat format;
+    format.searchPathsForPlugins (juce::FileSearchPath (TONVIK_LV2_FOLDER), true, false);
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, TONVIK_LV2_URI);
+    if (found.isEmpty())
+        return nullptr;
+    juce::String error;
+    return format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
+}
+
+double rms (const juce::AudioBuffer<float>& buffer, int channel)
+{
+    return buffer.getRMSLevel (channel, 0, buffer.getNumSamples());
+}
+
+bool allFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (ch, i)))
+                return false;
+    return true;
+}
+
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& nameStart)
+{
+    for (auto* p : plugin.getParameters())
+        if (p->getName (64).startsWith (nameStart))
+            return p;
+    return nullptr;
+}
+
+void checkLoadedPlugin (juce::AudioPluginInstance& plugin, bool reportsRestoredValues)
+{
+    EXPECT_TRUE (plugin.getName().equalsIgnoreCase ("Tonvik")) << plugin.getName();
+
+    ASSERT_EQ (plugin.getBusCount (true), 1);
+    ASSERT_EQ (plugin.getBusCount (false), 1);
+    EXPECT_EQ (plugin.getChannelLayoutOfBus (true, 0), juce::AudioChannelSet::stereo());
+    EXPECT_EQ (plugin.getChannelLayoutOfBus (false, 0), juce::AudioChannelSet::stereo());
+    // The wrapper may add a host bypass parameter of its own on top of the 31.
+    const auto wrapperBypass = plugin.getBypassParameter() != nullptr ? 1 : 0;
+    EXPECT_EQ (plugin.getParameters().size() - wrapperBypass, 31);
+
+    // Audio: a sine through the default settings comes out finite and audible.
+    plugin.prepareToPlay (sampleRate, blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    double outputRms = 0.0;
+    for (int block = 0; block < 20; ++block)
+    {
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const auto t = (double) (block * blockSize + i) / sampleRate;
+            const auto s = (float) (0.25 * std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * t));
+            buffer.setSample (0, i, s);
+            buffer.setSample (1, i, s);
+        }
+        plugin.processBlock (buffer, midi);
+        ASSERT_TRUE (allFinite (buffer));
+        outputRms = rms (buffer, 0);
+    }
+    EXPECT_GT (outputRms, 1.0e-3);
+    plugin.releaseResources();
+
+    // State: what the host saved comes back after a change. LV2 carries parameter
+    // changes both ways through its run call, so each step settles with a few blocks.
+    const auto settle = [&]
+    {
+        plugin.prepareToPlay (sampleRate, blockSize);
+        for (int block = 0; block < 4; ++block)
+        {
+            buffer.clear();
+            plugin.processBlock (buffer, midi);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        }
+        plugin.releaseResources();
+    };
+
+    auto* room = findParameter (plugin, "Room");
+    ASSERT_NE (room, nullptr);
+    room->setValueNotifyingHost (0.0f);
+    settle();
+
+    juce::MemoryBlock saved;
+    plugin.getStateInformation (saved);
+    EXPECT_GT (saved.getSize(), 8u);
+
+    room->setValueNotifyingHost (1.0f);
+    settle();
+    EXPECT_GT (room->getValue(), 0.5f);
+
+    juce::MemoryBlock changed;
+    plugin.getStateInformation (changed);
+    EXPECT_NE (changed, saved);
+
+    plugin.setStateInformation (saved.getData(), (int) saved.getSize());
+    settle();
+
+    juce::MemoryBlock restored;
+    plugin.getStateInformation (restored);
+    EXPECT_EQ (restored, saved);
+
+    // JUCE's LV2 host keeps its own copy of parameter values and does not take
+    // the plug-in's restored values back; the saved state above proves the restore.
+    if (reportsRestoredValues)
+        EXPECT_LT (room->getValue(), 0.01f);
+}
+} // namespace
+
+TEST (PluginHosting, Vst3BundleLoadsProcessesAndRestoresState)
+{
+    auto plugin = loadVst3();
+    ASSERT_NE (plugin, nullptr) << "could not load " << TONVIK_VST3_BUNDLE;
+    checkLoadedPlugin (*plugin, true);
+}
+
+TEST (PluginHosting, Lv2BundleLoadsProcessesAndRestoresState)
+{
+    auto plugin = loadLv2();
+    ASSERT_NE (plugin, nullptr) << "could not load " << TONVIK_LV2_URI << " from " << TONVIK_LV2_FOLDER;
+    checkLoadedPlugin (*plugin, false);
+}
