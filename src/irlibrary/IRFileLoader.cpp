@@ -21,7 +21,7 @@ std::unique_ptr<juce::AudioFormatReader> createReader (const ScannedAudio& scan,
     else
         format = std::make_unique<juce::AiffAudioFormat>();
 
-    std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (stream.get(), true));
+    std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (stream.get(), false));
     if (reader != nullptr)
         stream.release(); // the reader owns it now
     return reader;
