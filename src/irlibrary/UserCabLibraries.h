@@ -70,7 +70,8 @@ public:
 
     static constexpr int shutdownWaitMs = 2000;
 
-    /** Runs `body` on the pool; dropped once shutdown has begun. */
+    /** Runs `body` on the pool; dropped once shutdown has begun. A body that uses this
+        object must not outlive it: prefer submitLinkedJob. */
     void submitJob (std::function<void (juce::ThreadPoolJob&)> body);
 
     /** Runs `body` on the pool with a host that reaches this object only through the
