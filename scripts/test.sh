@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the release build (unit tests and the host-load
 # test of the built VST3 and LV2), then the tests again under AddressSanitizer
-# and UndefinedBehaviorSanitizer.
+# and UndefinedBehaviorSanitizer, then the concurrency tests under ThreadSanitizer.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 "$TONVIK_ROOT/scripts/install-deps.sh"
@@ -25,3 +25,11 @@ tonvik_configure "$asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONVIK_BUILD_PLUGIN
 cmake --build "$asan" -j "$TONVIK_JOBS"
 ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     run_ctest "$asan"
+
+tsan="$TONVIK_ROOT/build-tsan"
+mkdir -p "$tsan"
+tonvik_configure "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONVIK_BUILD_PLUGIN=OFF \
+    -DTONVIK_SANITIZE=thread
+cmake --build "$tsan" -j "$TONVIK_JOBS"
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    run_ctest "$tsan" -R '^(cabpath|chain|engine)\.'

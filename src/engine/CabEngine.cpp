@@ -103,6 +103,7 @@ void CabEngine::reset()
     for (auto& ramp : delayMs)
         ramp.setCurrentAndTargetValue (0.0f);
     powerInitialised = blendInitialised = false;
+    cabIdle = { { false, false } };
 
     for (auto& slot : slots)
         slot.reset();
@@ -315,9 +316,21 @@ void CabEngine::process (juce::dsp::AudioBlock<float> block, const CabParamSnaps
     {
         const auto& power = powerSmoother[(size_t) c];
         if (power.getTargetValue() > 0.5f || power.isSmoothing())
+        {
+            // Coming back on: start from silence, not from the tail of long ago.
+            if (cabIdle[(size_t) c])
+            {
+                slots[(size_t) c].clearProcessingState();
+                delayLines[(size_t) c].reset();
+                cabIdle[(size_t) c] = false;
+            }
             runCab (c, io, numSamples);
+        }
         else
+        {
             idleCab (c, numSamples);
+            cabIdle[(size_t) c] = true;
+        }
     }
 
     const auto blend = juce::jlimit (0.0f, 1.0f, snapshot.cabBlend);

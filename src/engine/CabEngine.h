@@ -43,6 +43,7 @@ public:
 
     //==============================================================================
     std::array<Ramp, 2> powerSmoother;
+    std::array<bool, 2> cabIdle { { false, false } };
     bool powerInitialised = false;
     Ramp blendRamp;
     bool blendInitialised = false;

@@ -488,6 +488,13 @@ void ConvolverSlot::processCrossfade (juce::dsp::AudioBlock<float>& block) noexc
     }
 }
 
+void ConvolverSlot::clearProcessingState() noexcept
+{
+    for (auto& engine : engines)
+        if (engine != nullptr)
+            engine->reset();
+}
+
 void ConvolverSlot::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     auto& block = context.getOutputBlock();

@@ -63,6 +63,10 @@ public:
     /** Audio thread: convolves the one-channel block in place. */
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
+    /** Audio thread: forgets the convolution history (a cab coming back on must not
+        replay a tail from before it was switched off). */
+    void clearProcessingState() noexcept;
+
     /** Audio thread: a request, a hand-over or retired objects wait. */
     bool hasPendingWork() const noexcept;
 

@@ -52,29 +52,7 @@ TonvikAudioProcessor::TonvikAudioProcessor()
         engine.getSlot (2).setBank (&userCabs.banks[1]);
     }
 
-    userCabs.onSelectionChanged = [this] (int, int)
-    {
-        dirtyRecheckPending.store (true);
-        nonParameterStateChanged.store (true);
-        rtAsync.pending.store (true);
-    };
-    userCabs.onResultsReady = [this]
-    {
-        nonParameterStateChanged.store (true);
-        rtAsync.pending.store (true);
-    };
-    userCabs.onCabReverted = [this] (int cab)
-    {
-        pendingCabReverts.fetch_or (cab == 2 ? 2 : 1);
-        nonParameterStateChanged.store (true);
-        rtAsync.pending.store (true);
-    };
-    userCabs.onUserCabsChanged = [this]
-    {
-        userCabsChanged.store (true);
-        nonParameterStateChanged.store (true);
-        rtAsync.pending.store (true);
-    };
+    bindUserLibraryHooks();
 
     presetManager->onSaveState = [] (juce::ValueTree&) {};
     presetManager->onLoadState = [] (const juce::ValueTree&) { return true; };
@@ -112,35 +90,6 @@ float TonvikAudioProcessor::rawValueOr (int rawIndex, float fallback) const noex
 CabParamSnapshot TonvikAudioProcessor::snapshotCabParams() const noexcept
 {
     return readCabParamSnapshot (rawValues, (int) getFactoryIRs().size());
-}
-
-//==============================================================================
-void TonvikAudioProcessor::prepareToPlay (double, int maximumExpectedSamplesPerBlock)
-{
-    const juce::ScopedLock sl (processLock);
-    preparedBlockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
-    slotsInitialised = true;
-    prepared = true;
-}
-
-void TonvikAudioProcessor::releaseResources()
-{
-    const juce::ScopedLock sl (processLock);
-    prepared = false;
-}
-
-void TonvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-
-    const auto numIn = getTotalNumInputChannels();
-    const auto numOut = getTotalNumOutputChannels();
-
-    if (numIn == 1 && numOut > 1 && buffer.getNumChannels() > 1)
-        buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
-
-    for (auto ch = juce::jmax (numIn, numIn == 1 ? 2 : numIn); ch < buffer.getNumChannels(); ++ch)
-        buffer.clear (ch, 0, buffer.getNumSamples());
 }
 
 //==============================================================================
@@ -188,42 +137,4 @@ void TonvikAudioProcessor::setStateInformation (const void* data, int sizeInByte
     if (auto xml = getXmlFromBinary (data, sizeInBytes))
         if (xml->hasTagName (apvts.state.getType()))
             apvts.replaceState (juce::ValueTree::fromXml (*xml));
-}
-
-//==============================================================================
-void TonvikAudioProcessor::parameterChanged (const juce::String& parameterID, float)
-{
-    if (parameterID.startsWith ("cabEq") || parameterID.startsWith ("eq") || parameterID == "unmudThresh")
-        eqParamsChanged.store (true);
-    else if (parameterID.startsWith ("cab") || parameterID.contains ("Room"))
-        cabParamsChanged.store (true);
-
-    noteTrackedParameterChange (parameterID);
-
-    dirtyRecheckPending.store (true);
-    rtAsync.pending.store (true);
-}
-
-void TonvikAudioProcessor::handleAsyncUpdate()
-{
-    if (userCabsChanged.exchange (false))
-        updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
-
-    if (dirtyRecheckPending.exchange (false))
-    {
-        const juce::ScopedLock sl (stateLock);
-        updateDirtyState (isStateA.load() ? 0 : 1);
-    }
-
-    if (nonParameterStateChanged.exchange (false))
-        sendChangeMessage();
-
-    const juce::ScopedLock sl (processLock);
-    userCabs.applyPendingResults();
-}
-
-void TonvikAudioProcessor::timerCallback()
-{
-    const juce::ScopedLock sl (processLock);
-    userCabs.applyPendingResults();
 }

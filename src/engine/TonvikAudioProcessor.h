@@ -1,6 +1,9 @@
 #pragma once
 
 #include "engine/CabEngine.h"
+#include "engine/CabEqualiser.h"
+#include "engine/OutputStage.h"
+#include "engine/UnmudStage.h"
 #include "engine/CabParamSnapshot.h"
 #include "engine/MessageThreadPoller.h"
 #include "engine/ParameterIds.h"
@@ -53,6 +56,9 @@ public:
     void timerCallback() override;
     void handleAsyncUpdate() override;
     void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    /** Message thread: resets the index of each cab whose user library fell back to its factory IR. */
+    void handleCabReverts();
 
     /** The dirty-mask share of the parameter listener: any thread, lock-free. */
     void noteTrackedParameterChange (const juce::String& parameterID) noexcept;
@@ -111,8 +117,26 @@ public:
     std::atomic<float> unmudMeterDb { 0.0f };
     std::atomic<int> unmudMeterStamp { 0 };
 
+    juce::AudioBuffer<float> dryBuffer;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> channelModeRamp;
+    std::vector<float> channelModeValues;
+    tonvik::dsp::CabEqualiser cabEqualiser;
+    tonvik::dsp::UnmudStage unmudStage;
+    tonvik::dsp::OutputStage outputStage;
+    bool roomActive = false;
+
+    /** Longest wait in prepareToPlay for user-IR jobs; later results arrive with the timer. */
+    static constexpr int maxPrepareJobWaitMs = 2000;
+
 private:
     float rawValueOr (int rawIndex, float fallback) const noexcept;
+    const std::atomic<float>* raw (int rawIndex) const noexcept { return rawValues[(size_t) rawIndex]; }
+    void bindUserLibraryHooks();
+    void requestFactoryIRs (const CabParamSnapshot& snapshot) noexcept;
+    void serviceConvolvers();
+    void processCabsMono (juce::AudioBuffer<float>& buffer, int numSamples, const CabParamSnapshot& snapshot) noexcept;
+    void processCabsStereo (juce::AudioBuffer<float>& buffer, int numSamples, const CabParamSnapshot& snapshot) noexcept;
+    bool roomInUse() const noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonvikAudioProcessor)
 };

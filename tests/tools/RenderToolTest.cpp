@@ -1,0 +1,107 @@
+#include "support/Signals.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+juce::File renderTool()
+{
+    return juce::File (TONVIK_BINARY_DIR).getChildFile ("tools/render/tonvik_render");
+}
+
+void writeWav (const juce::File& file, const std::vector<float>& samples, double rate)
+{
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
+    ASSERT_NE (stream, nullptr);
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 1, 24, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    stream.release();
+    const float* channels[] = { samples.data() };
+    ASSERT_TRUE (writer->writeFromFloatArrays (channels, 1, (int) samples.size()));
+}
+
+struct Rendered
+{
+    int exitCode = -1;
+    juce::AudioBuffer<float> audio;
+};
+
+Rendered render (const juce::StringArray& extraArgs, const juce::File& in, const juce::File& out)
+{
+    Rendered result;
+    juce::StringArray args { renderTool().getFullPathName(), in.getFullPathName(), out.getFullPathName() };
+    args.addArray (extraArgs);
+    juce::ChildProcess process;
+    if (! process.start (args))
+        return result;
+    process.waitForProcessToFinish (60000);
+    result.exitCode = (int) process.getExitCode();
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    if (std::unique_ptr<juce::AudioFormatReader> reader { formats.createReaderFor (out) })
+    {
+        result.audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&result.audio, 0, (int) reader->lengthInSamples, 0, true, true);
+    }
+    return result;
+}
+
+bool allFinite (const juce::AudioBuffer<float>& audio)
+{
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+        if (! tonvik::test::allFinite (audio.getReadPointer (ch), audio.getNumSamples()))
+            return false;
+    return true;
+}
+} // namespace
+
+TEST (RenderTool, EveryFactoryPresetRendersFiniteAudibleOutput)
+{
+    const auto folder = juce::File::createTempFile ("render");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto in = folder.getChildFile ("in.wav");
+    const auto out = folder.getChildFile ("out.wav");
+    writeWav (in, tonvik::test::makeWhiteNoise (24000, 0.1, 3), 48000.0);
+
+    const auto presets = juce::File (TONVIK_SOURCE_DIR).getChildFile ("assets/presets")
+                             .findChildFiles (juce::File::findFiles, false, "*.zlm");
+    ASSERT_EQ (presets.size(), 31);
+    for (const auto& preset : presets)
+    {
+        const auto result = render ({ "--preset", preset.getFullPathName() }, in, out);
+        EXPECT_EQ (result.exitCode, 0) << preset.getFileName();
+        ASSERT_EQ (result.audio.getNumChannels(), 2) << preset.getFileName();
+        EXPECT_EQ (result.audio.getNumSamples(), 24000) << preset.getFileName();
+        EXPECT_TRUE (allFinite (result.audio)) << preset.getFileName();
+        EXPECT_GT (result.audio.getRMSLevel (0, 0, result.audio.getNumSamples()), 1.0e-3) << preset.getFileName();
+    }
+    folder.deleteRecursively();
+}
+
+TEST (RenderTool, ParameterValuesApplyAndBadArgumentsFail)
+{
+    const auto folder = juce::File::createTempFile ("render");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto in = folder.getChildFile ("in.wav");
+    const auto out = folder.getChildFile ("out.wav");
+    writeWav (in, tonvik::test::makeWhiteNoise (24000, 0.05, 4), 48000.0);
+
+    const auto loud = render ({ "--set", "clipMode=0", "--set", "outputGain=0" }, in, out);
+    const auto quiet = render ({ "--set", "clipMode=0", "--set", "outputGain=-12" }, in, out);
+    ASSERT_EQ (loud.exitCode, 0);
+    ASSERT_EQ (quiet.exitCode, 0);
+    const auto from = 9600, n = 14400;
+    const auto dB = juce::Decibels::gainToDecibels (quiet.audio.getRMSLevel (0, from, n) / loud.audio.getRMSLevel (0, from, n));
+    EXPECT_NEAR (dB, -12.0, 0.05);
+
+    EXPECT_NE (render ({ "--set", "noSuchParameter=1" }, in, out).exitCode, 0);
+    EXPECT_NE (render ({ "--preset", folder.getChildFile ("missing.zlm").getFullPathName() }, in, out).exitCode, 0);
+    EXPECT_NE (render ({}, folder.getChildFile ("missing.wav"), out).exitCode, 0);
+    folder.deleteRecursively();
+}
