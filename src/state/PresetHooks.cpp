@@ -1,16 +1,27 @@
 #include "engine/TonvikAudioProcessor.h"
 
-#include "state/SlotUserLibraries.h"
+#include "irlibrary/UserCabsTree.h"
 
 void TonvikAudioProcessor::bindPresetManagerHooks()
 {
     presetManager->onSaveState = [this] (juce::ValueTree& preset)
     {
-        tonvik::state::writeUserLibraries (userCabs, preset);
+        userCabs.writeState (preset);
     };
 
     presetManager->onLoadState = [this] (const juce::ValueTree& preset)
     {
-        return tonvik::state::takeOverPresetUserLibraries (userCabs, preset);
+        tonvik::userir::UserCabsState libraries;
+        if (! tonvik::userir::parseUserCabs (preset, libraries))
+            return false;
+
+        if (! libraries.cab[0].paths.isEmpty() || ! libraries.cab[1].paths.isEmpty())
+            return userCabs.restoreAsync (preset);
+
+        // Nothing to load: both cabs go back to their factory IRs at once.
+        const juce::ScopedLock sl (userCabs.lock);
+        userCabs.resetCabToFactory (1);
+        userCabs.resetCabToFactory (2);
+        return true;
     };
 }

@@ -2,7 +2,6 @@
 
 #include "engine/TonvikAudioProcessor.h"
 #include "state/ParameterTreeChecks.h"
-#include "state/SlotUserLibraries.h"
 #include "state/TaggedXmlBlock.h"
 #include "state/XmlAttributeCheck.h"
 
@@ -104,7 +103,7 @@ bool TonvikAudioProcessor::serialiseSlot (int slot, juce::MemoryBlock& out)
     if (s == slotIndex (isStateA.load() ? 0 : 1))
     {
         auto state = apvts.copyState();
-        tonvik::state::writeUserLibraries (userCabs, state);
+        userCabs.writeState (state);
         state.setProperty (cabUserBaselineProp, cabUserBaseline[s], nullptr);
         tonvik::state::stripTransientStateProps (state);
 

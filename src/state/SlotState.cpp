@@ -2,7 +2,6 @@
 
 #include "state/DirtyCheck.h"
 #include "state/ParameterTreeChecks.h"
-#include "state/SlotUserLibraries.h"
 
 // Settings slots: moving the live state into and out of a slot blob, and the A/B switch.
 
@@ -20,7 +19,7 @@ void TonvikAudioProcessor::saveLiveStateToSlot (juce::MemoryBlock& blob)
     const juce::ScopedLock sl (stateLock);
 
     auto state = apvts.copyState();
-    tonvik::state::writeUserLibraries (userCabs, state);
+    userCabs.writeState (state);
     state.setProperty (cabUserBaselineProp, cabUserBaseline[slotIndex (isStateA.load() ? 0 : 1)], nullptr);
     tonvik::state::stripTransientStateProps (state);
 
@@ -56,7 +55,7 @@ bool TonvikAudioProcessor::loadSlotIntoLiveState (const juce::MemoryBlock& blob)
     if (! tree.isValid() || tree.getType() != apvts.state.getType())
         return false;
 
-    if (! tonvik::state::restoreUserLibraries (userCabs, tree))
+    if (! userCabs.restoreAsync (tree))
         return false;
 
     cabUserBaseline[slotIndex (isStateA.load() ? 0 : 1)] = tree.hasProperty (cabUserBaselineProp)
