@@ -128,7 +128,7 @@ void TonvikAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
     const juce::ScopedLock sl (stateLock);
 
-    if (sizeInBytes <= 0 || ! isPlausibleTaggedXmlBlock (data, (size_t) sizeInBytes, maxStateBlockBytes))
+    if (sizeInBytes <= 0 || ! isPlausibleTaggedXmlBlock (data, (size_t) sizeInBytes, maxStateBlockBytes, maxStateDocumentTags))
         return;
 
     const auto root = parseTaggedXmlBlock (data, (size_t) sizeInBytes);
@@ -151,7 +151,7 @@ void TonvikAudioProcessor::setStateInformation (const void* data, int sizeInByte
         if (! decodeBase64Block (stateElement->getAllSubText().trim(), 9, maxSlotBlobBytes, blob))
             continue;
 
-        if (! isPlausibleTaggedXmlBlock (blob.getData(), blob.getSize(), maxSlotBlobBytes))
+        if (! isPlausibleTaggedXmlBlock (blob.getData(), blob.getSize(), maxSlotBlobBytes, maxSlotTreeTags))
             continue;
 
         const auto xml = parseTaggedXmlBlock (blob.getData(), blob.getSize());

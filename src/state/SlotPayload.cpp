@@ -32,7 +32,7 @@ bool isKnownId (const juce::String& id, juce::AudioProcessorValueTreeState& para
 juce::ValueTree readPayloadTree (const juce::MemoryBlock& payload, juce::AudioProcessorValueTreeState& parameters)
 {
     using namespace tonvik::state;
-    if (! isPlausibleTaggedXmlBlock (payload.getData(), payload.getSize(), maxSlotBlobBytes))
+    if (! isPlausibleTaggedXmlBlock (payload.getData(), payload.getSize(), maxSlotBlobBytes, maxSlotTreeTags))
         return {};
 
     const auto xml = parseTaggedXmlBlock (payload.getData(), payload.getSize());

@@ -20,9 +20,22 @@ bool isBase64Character (juce::juce_wchar c)
 {
     return c < 128 && c != 0 && std::strchr (base64Alphabet, (int) c) != nullptr;
 }
+bool hasAtMostTags (const juce::uint8* text, size_t length, size_t maxTags)
+{
+    size_t count = 0;
+    for (const auto* end = text + length; text < end; ++text)
+    {
+        text = static_cast<const juce::uint8*> (std::memchr (text, '<', (size_t) (end - text)));
+        if (text == nullptr)
+            return true;
+        if (++count > maxTags)
+            return false;
+    }
+    return true;
+}
 } // namespace
 
-bool isPlausibleTaggedXmlBlock (const void* data, size_t size, size_t maxBytes)
+bool isPlausibleTaggedXmlBlock (const void* data, size_t size, size_t maxBytes, size_t maxTags)
 {
     if (data == nullptr || size < headerBytes + 1 || size > maxBytes)
         return false;
@@ -35,7 +48,9 @@ bool isPlausibleTaggedXmlBlock (const void* data, size_t size, size_t maxBytes)
     if (textLength == 0 || textLength > size - headerBytes)
         return false;
 
-    return isStrictUtf8 (bytes + headerBytes, textLength) && isPlausibleXml (bytes + headerBytes, textLength);
+    const auto* text = bytes + headerBytes;
+    return hasAtMostTags (text, textLength, maxTags) && isStrictUtf8 (text, textLength)
+        && isPlausibleXml (text, textLength);
 }
 
 std::unique_ptr<juce::XmlElement> parseTaggedXmlBlock (const void* data, size_t size)

@@ -14,9 +14,15 @@ inline constexpr size_t maxStateBlockBytes = 75497472;
 /** Largest slot blob accepted inside a host state block. */
 inline constexpr size_t maxSlotBlobBytes = 25165824;
 
+/** Most markup ("<") a host state document may hold: it has a handful of elements. */
+inline constexpr size_t maxStateDocumentTags = 256;
+/** Most markup a slot tree may hold: about 30 entries and two cabs of at most 512 IRs each,
+    with room to spare. Far more would only make the parser build millions of elements. */
+inline constexpr size_t maxSlotTreeTags = 16384;
+
 /** Size between 9 and `maxBytes`, the magic, a text length above 0 that fits the block, and
-    text that is well-formed UTF-8 and passes the pre-parse scan. */
-bool isPlausibleTaggedXmlBlock (const void* data, size_t size, size_t maxBytes);
+    text that is well-formed UTF-8, holds at most `maxTags` "<" and passes the pre-parse scan. */
+bool isPlausibleTaggedXmlBlock (const void* data, size_t size, size_t maxBytes, size_t maxTags);
 
 /** Parses a block that passed `isPlausibleTaggedXmlBlock`; null when the XML does not parse. */
 std::unique_ptr<juce::XmlElement> parseTaggedXmlBlock (const void* data, size_t size);

@@ -220,10 +220,15 @@ TEST_F (HostState, UnusableBlocksChangeNothing)
         { "not XML", [] { return taggedBlock (juce::String ("just some text")); } },
         { "document type", [] { return taggedBlock (juce::String ("<!DOCTYPE x><tonvikState/>")); } },
         { "five levels deep", [&] { return edited ([] (juce::XmlElement& root) {
-              root.getChildByName ("UI")->createNewChildElement ("a")->createNewChildElement ("b")->createNewChildElement ("c")->addTextElement ("x");
+              childOf (root, "UI")->createNewChildElement ("a")->createNewChildElement ("b")->createNewChildElement ("c")->addTextElement ("x");
           }); } },
         { "other root tag", [&] { return edited ([] (juce::XmlElement& root) { root.setTagName ("tonvikParams"); }); } },
         { "root tag in other letter case", [&] { return edited ([] (juce::XmlElement& root) { root.setTagName ("TonvikState"); }); } },
+        { "a flood of elements", [&] { return edited ([] (juce::XmlElement& root) {
+              auto* ui = childOf (root, "UI");
+              for (int i = 0; i < 300; ++i)
+                  ui->createNewChildElement ("x");
+          }); } },
         { "neither slot usable", [&] { return edited (emptySlots); } },
         { "no slot elements", [] { return taggedBlock (juce::String ("<tonvikState isStateA=\"0\"><UI presetAPath=\"x\"/></tonvikState>")); } },
     };
@@ -254,10 +259,14 @@ TEST (TaggedXmlBlock, SizeAndLengthBounds)
 {
     using tonvik::state::isPlausibleTaggedXmlBlock;
     const char nine[] = { 'V', 'C', '2', '!', 1, 0, 0, 0, 'x' };
-    EXPECT_TRUE (isPlausibleTaggedXmlBlock (nine, 9, 100)) << "9 bytes pass the size check";
-    EXPECT_FALSE (isPlausibleTaggedXmlBlock (nine, 8, 100));
-    EXPECT_FALSE (isPlausibleTaggedXmlBlock (nine, 9, 8));
-    EXPECT_FALSE (isPlausibleTaggedXmlBlock (nullptr, 9, 100));
+    EXPECT_TRUE (isPlausibleTaggedXmlBlock (nine, 9, 100, 1)) << "9 bytes pass the size check";
+    EXPECT_FALSE (isPlausibleTaggedXmlBlock (nine, 8, 100, 1));
+    EXPECT_FALSE (isPlausibleTaggedXmlBlock (nine, 9, 8, 1));
+    EXPECT_FALSE (isPlausibleTaggedXmlBlock (nullptr, 9, 100, 1));
+
+    const auto twoTags = taggedBlock (juce::String ("<a></a>"));
+    EXPECT_TRUE (isPlausibleTaggedXmlBlock (twoTags.getData(), twoTags.getSize(), 100, 2));
+    EXPECT_FALSE (isPlausibleTaggedXmlBlock (twoTags.getData(), twoTags.getSize(), 100, 1));
 
     juce::MemoryBlock decoded;
     EXPECT_TRUE (tonvik::state::decodeBase64Block (juce::MemoryBlock ("0123456789", 10).toBase64Encoding(), 9, 100, decoded));
@@ -287,6 +296,7 @@ TEST_F (HostState, BrokenSlotFallsBackToACopyOfTheOther)
         { "same ID with two values", slotText (paramsXml (entry ("push", "10") + entry ("push", "11"))) },
         { "a repeated attribute", slotText (paramsXml (entry ("push", "10") + "<PARAM id=\"eq250\" id=\"eq4k\" value=\"5\"/>")) },
         { "a base-64 attribute", slotText (paramsXml ("<PARAM id=\"push\" base64:value=\"8.AAAAAAAAAAA\" value=\"10\"/>")) },
+        { "a flood of entries", slotText (paramsXml (juce::String::repeatedString (entry ("push", "10"), 20000))) },
         { "text inside the tree", slotText (paramsXml (entry ("push", "10") + "text")) },
         { "cab listed three times", slotText (paramsXml (entry ("push", "10")
               + "<USER_CABS><CAB slot=\"1\" selected=\"0\"/><CAB slot=\"2\" selected=\"0\"/><CAB slot=\"1\" selected=\"0\"/></USER_CABS>")) },
