@@ -1,7 +1,7 @@
 #include "state/TaggedXmlBlock.h"
 
 #include "state/ParameterTreeChecks.h"
-#include "state/Utf8Check.h"
+#include "state/XmlParserGuard.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -49,7 +49,7 @@ bool isPlausibleTaggedXmlBlock (const void* data, size_t size, size_t maxBytes, 
         return false;
 
     const auto* text = bytes + headerBytes;
-    return hasAtMostTags (text, textLength, maxTags) && isStrictUtf8 (text, textLength)
+    return hasAtMostTags (text, textLength, maxTags) && isSafeForFrameworkXmlParser (text, textLength)
         && isPlausibleXml (text, textLength);
 }
 

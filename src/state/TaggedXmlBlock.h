@@ -21,7 +21,8 @@ inline constexpr size_t maxStateDocumentTags = 256;
 inline constexpr size_t maxSlotTreeTags = 16384;
 
 /** Size between 9 and `maxBytes`, the magic, a text length above 0 that fits the block, and
-    text that is well-formed UTF-8, holds at most `maxTags` "<" and passes the pre-parse scan. */
+    text that holds at most `maxTags` "<", that the framework's parser can take safely and that
+    passes the pre-parse scan. */
 bool isPlausibleTaggedXmlBlock (const void* data, size_t size, size_t maxBytes, size_t maxTags);
 
 /** Parses a block that passed `isPlausibleTaggedXmlBlock`; null when the XML does not parse. */

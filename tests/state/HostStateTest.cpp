@@ -1,6 +1,7 @@
 #include "SlotFixture.h"
 #include "state/TaggedXmlBlock.h"
 #include "state/Utf8Check.h"
+#include "state/XmlParserGuard.h"
 
 #include <functional>
 
@@ -297,6 +298,7 @@ TEST_F (HostState, BrokenSlotFallsBackToACopyOfTheOther)
         { "a repeated attribute", slotText (paramsXml (entry ("push", "10") + "<PARAM id=\"eq250\" id=\"eq4k\" value=\"5\"/>")) },
         { "a base-64 attribute", slotText (paramsXml ("<PARAM id=\"push\" base64:value=\"8.AAAAAAAAAAA\" value=\"10\"/>")) },
         { "a flood of entries", slotText (paramsXml (juce::String::repeatedString (entry ("push", "10"), 20000))) },
+        { "a processing instruction inside the tree", slotText (paramsXml (entry ("push", "10") + "<?x y?>text")) },
         { "text inside the tree", slotText (paramsXml (entry ("push", "10") + "text")) },
         { "cab listed three times", slotText (paramsXml (entry ("push", "10")
               + "<USER_CABS><CAB slot=\"1\" selected=\"0\"/><CAB slot=\"2\" selected=\"0\"/><CAB slot=\"1\" selected=\"0\"/></USER_CABS>")) },
@@ -516,6 +518,22 @@ TEST (Utf8Check, OnlyWellFormedTextPasses)
     };
     for (const auto& c : cases)
         EXPECT_EQ (tonvik::state::isStrictUtf8 (c.bytes.data(), c.bytes.size()), c.valid) << c.name;
+}
+
+TEST (XmlParserGuard, ProcessingInstructionsOnlyAtTheStart)
+{
+    struct Case { const char* text; bool safe; };
+    const Case cases[] = {
+        { "<?xml version=\"1.0\"?><a b=\"1\"/>", true },
+        { " \r\n<?xml version=\"1.0\"?><a/>", true },
+        { "<a>text</a>", true },
+        { "<a><?x y?>text</a>", false },
+        { "<?xml version=\"1.0\"?><a/><?x?>", false },
+        { "<a>\xff</a>", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (tonvik::state::isSafeForFrameworkXmlParser (reinterpret_cast<const juce::uint8*> (c.text), std::strlen (c.text)), c.safe)
+            << c.text;
 }
 
 TEST_F (HostState, TextIsUnicodeAndMalformedBytesAreRefused)
