@@ -7,6 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 
 namespace
@@ -14,6 +15,17 @@ namespace
 juce::ScopedJuceInitialiser_GUI* messageSystem = nullptr;
 TonvikAudioProcessor* processor = nullptr;
 juce::MemoryBlock reference;
+
+
+/** Byte equality that also holds for empty blocks (the framework's compares them with a null pointer). */
+bool sameBytes (const std::array<juce::MemoryBlock, 2>& a, const std::array<juce::MemoryBlock, 2>& b)
+{
+    for (size_t s = 0; s < 2; ++s)
+        if (a[s].getSize() != b[s].getSize()
+            || (a[s].getSize() > 0 && std::memcmp (a[s].getData(), b[s].getData(), a[s].getSize()) != 0))
+            return false;
+    return true;
+}
 
 struct Observed
 {
@@ -33,7 +45,7 @@ struct Observed
         const juce::ScopedLock sl (p.stateLock);
         for (size_t s = 0; s < 2; ++s)
         {
-            o.blobs[s] = p.slotBlobs[s];
+            o.blobs[s] = juce::MemoryBlock (p.slotBlobs[s]);
             o.presetPaths[s] = p.presetPath[s];
             o.cabUserBaselines[s] = p.cabUserBaseline[s];
             o.dirty[s] = p.slotDirty[s].load();
@@ -47,7 +59,7 @@ struct Observed
 
     bool operator== (const Observed& other) const
     {
-        return parameters == other.parameters && blobs == other.blobs && presetPaths == other.presetPaths
+        return parameters == other.parameters && sameBytes (blobs, other.blobs) && presetPaths == other.presetPaths
             && cabUserBaselines == other.cabUserBaselines && dirty == other.dirty
             && hasBaseline == other.hasBaseline && baselines == other.baselines && isStateA == other.isStateA
             && shortcuts == other.shortcuts;

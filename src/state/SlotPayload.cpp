@@ -115,7 +115,7 @@ bool TonvikAudioProcessor::serialiseSlot (int slot, juce::MemoryBlock& out)
     }
     else
     {
-        out = slotBlobs[s];
+        out = juce::MemoryBlock (slotBlobs[s]); // copy-assigning an empty block trips UBSan in the framework
     }
 
     return ! out.isEmpty() && isValidSlotPayload (out);

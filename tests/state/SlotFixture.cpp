@@ -1,7 +1,22 @@
 #include "SlotFixture.h"
 
+#include <cstring>
+
 namespace tonvik::test
 {
+namespace
+{
+/** Byte equality that also holds for empty blocks (the framework's compares them with a null pointer). */
+bool sameBytes (const std::array<juce::MemoryBlock, 2>& a, const std::array<juce::MemoryBlock, 2>& b)
+{
+    for (size_t s = 0; s < 2; ++s)
+        if (a[s].getSize() != b[s].getSize()
+            || (a[s].getSize() > 0 && std::memcmp (a[s].getData(), b[s].getData(), a[s].getSize()) != 0))
+            return false;
+    return true;
+}
+} // namespace
+
 float plainValue (TonvikAudioProcessor& processor, const juce::String& id)
 {
     auto* parameter = processor.apvts.getParameter (id);
@@ -51,7 +66,7 @@ ObservableState ObservableState::of (TonvikAudioProcessor& processor)
     const juce::ScopedLock sl (processor.stateLock);
     for (size_t s = 0; s < 2; ++s)
     {
-        state.blobs[s] = processor.slotBlobs[s];
+        state.blobs[s] = juce::MemoryBlock (processor.slotBlobs[s]);
         state.presetPaths[s] = processor.presetPath[s];
         state.cabUserBaselines[s] = processor.cabUserBaseline[s];
         state.dirty[s] = processor.slotDirty[s].load();
@@ -66,7 +81,7 @@ ObservableState ObservableState::of (TonvikAudioProcessor& processor)
 
 bool ObservableState::operator== (const ObservableState& other) const
 {
-    return parameters == other.parameters && blobs == other.blobs && presetPaths == other.presetPaths
+    return parameters == other.parameters && sameBytes (blobs, other.blobs) && presetPaths == other.presetPaths
         && cabUserBaselines == other.cabUserBaselines && dirty == other.dirty && hasBaseline == other.hasBaseline
         && masks == other.masks && baselines == other.baselines && isStateA == other.isStateA
         && shortcuts == other.shortcuts;
