@@ -31,7 +31,18 @@ target_compile_definitions(tonvik_juce
         JUCE_VST3_CAN_REPLACE_VST2=0
         JUCE_MODAL_LOOPS_PERMITTED=1
         JUCE_STRICT_REFCOUNTEDPOINTER=1
-        JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+        JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
+        JUCE_DSP_USE_STATIC_FFTW=1)
+
+# JUCE's FFT (and so every convolution engine) runs on FFTW, linked in from its
+# static archive: the plug-in needs no FFTW on the user's machine and can never
+# fall back to the scalar FFT. Its symbols stay hidden inside each binary, so a
+# host that loads its own FFTW sees no clash.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(FFTW3F REQUIRED fftw3f)
+find_library(TONVIK_FFTW3F_ARCHIVE NAMES libfftw3f.a HINTS ${FFTW3F_LIBRARY_DIRS} REQUIRED)
+target_link_libraries(tonvik_juce PUBLIC ${TONVIK_FFTW3F_ARCHIVE} m)
+target_link_options(tonvik_juce INTERFACE "LINKER:--exclude-libs,libfftw3f.a")
 
 # Consumers see the module headers and configuration, but not the module sources.
 target_include_directories(tonvik_juce INTERFACE

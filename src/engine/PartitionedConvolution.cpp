@@ -1,0 +1,95 @@
+#include "engine/PartitionedConvolution.h"
+
+#include <cmath>
+
+namespace
+{
+/** Below this many samples per block a small partition saves the FFT work of the
+    many calls per partition; above it the large one does. */
+constexpr int smallBlockLimit = 64;
+constexpr int smallPartition = 64;
+constexpr int largePartition = 256;
+
+struct HeadChoice
+{
+    int maxIrLength; // IRs up to this length (at the processing rate) use `head`
+    int head;
+};
+
+// Measured with the partition benchmark (B8) at 48 kHz: the cheapest head length per
+// IR length, rounded to the next power of two the framework uses anyway.
+constexpr HeadChoice smallPartitionHeads[] = { { 3000, 0 }, { 12000, 512 }, { 36000, 1024 }, { 96000, 2048 }, { 1 << 30, 4096 } };
+constexpr HeadChoice largePartitionHeads[] = { { 12000, 0 }, { 36000, 2048 }, { 96000, 4096 }, { 1 << 30, 8192 } };
+} // namespace
+
+int PartitionedConvolution::partitionSizeFor (int maximumBlockSize) noexcept
+{
+    return maximumBlockSize <= smallBlockLimit ? smallPartition : largePartition;
+}
+
+int PartitionedConvolution::headSizeFor (int irLength, int partition) noexcept
+{
+    const auto pick = [irLength] (const auto& table)
+    {
+        for (const auto& choice : table)
+            if (irLength <= choice.maxIrLength)
+                return choice.head;
+        return 0;
+    };
+
+    const auto head = partition <= smallPartition ? pick (smallPartitionHeads) : pick (largePartitionHeads);
+    return head > partition && head < irLength ? head : 0;
+}
+
+int PartitionedConvolution::lengthAtRate (int numSamples, double irSampleRate, double sampleRate) noexcept
+{
+    if (! (irSampleRate > 0.0) || ! (sampleRate > 0.0) || irSampleRate == sampleRate)
+        return numSamples;
+
+    // The framework's own resampled length.
+    return juce::roundToInt (juce::jmax (1.0, numSamples / (irSampleRate / sampleRate)));
+}
+
+PartitionedConvolution::PartitionedConvolution (juce::dsp::ConvolutionMessageQueue& queue, int irLength, int partition)
+    : partitionSize (juce::jmax (1, partition)),
+      headSize (headSizeFor (irLength, partitionSize)),
+      convolution (juce::dsp::Convolution::NonUniform { headSize }, queue)
+{
+}
+
+void PartitionedConvolution::loadImpulseResponse (juce::AudioBuffer<float>&& ir, double irSampleRate)
+{
+    using Engine = juce::dsp::Convolution;
+    convolution.loadImpulseResponse (std::move (ir), irSampleRate, Engine::Stereo::no, Engine::Trim::no, Engine::Normalise::no);
+}
+
+void PartitionedConvolution::prepare (double sampleRate)
+{
+    convolution.prepare ({ sampleRate, (juce::uint32) partitionSize, 1 });
+}
+
+void PartitionedConvolution::reset() noexcept
+{
+    convolution.reset();
+}
+
+void PartitionedConvolution::advance (int numSamples)
+{
+    juce::AudioBuffer<float> silence (1, partitionSize);
+    silence.clear();
+    for (int done = 0; done < numSamples; done += partitionSize)
+    {
+        auto block = juce::dsp::AudioBlock<float> (silence).getSubBlock (0, (size_t) juce::jmin (partitionSize, numSamples - done));
+        convolution.process (juce::dsp::ProcessContextReplacing<float> (block));
+    }
+}
+
+void PartitionedConvolution::process (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    const auto numSamples = block.getNumSamples();
+    for (size_t done = 0; done < numSamples; done += (size_t) partitionSize)
+    {
+        auto piece = block.getSubBlock (done, juce::jmin ((size_t) partitionSize, numSamples - done));
+        convolution.process (juce::dsp::ProcessContextReplacing<float> (piece));
+    }
+}
