@@ -86,7 +86,8 @@ TEST (SignalChain, WholeChainWithNeutralStagesEqualsTheBlendedCabConvolution)
         }
     }
     const double relativeErrorDb = 10.0 * std::log10 (errorEnergy / referenceEnergy);
-    EXPECT_LT (relativeErrorDb, -90.0);
+    RecordProperty ("relative_error_db", std::to_string (relativeErrorDb));
+    EXPECT_LT (relativeErrorDb, -100.0);
 }
 
 TEST (SignalChain, ChannelModeSwitchCrossfadesOverThirtyMilliseconds)
