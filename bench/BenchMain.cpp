@@ -1,6 +1,7 @@
 // Benchmarks run with a JUCE message thread (the bench thread itself, which
 // also services the processor between blocks) and a temporary HOME.
 #include "AllocationCounter.h"
+#include "BenchResults.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -47,6 +48,7 @@ int main (int argc, char** argv)
         if (benchmark::ReportUnrecognizedArguments (argc, argv))
             return 1;
         benchmark::RunSpecifiedBenchmarks();
+        tonvik::bench::printTargets();
         benchmark::Shutdown();
     }
     ::nftw (home, removeEntry, 16, FTW_DEPTH | FTW_PHYS);

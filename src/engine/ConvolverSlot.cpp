@@ -184,7 +184,7 @@ int ConvolverSlot::tailOffsetFor (const Engine& engine) const noexcept
 std::unique_ptr<ConvolverSlot::Engine> ConvolverSlot::makeEngine (juce::AudioBuffer<float>&& ir, double irSampleRate)
 {
     const auto length = Engine::lengthAtRate (ir.getNumSamples(), irSampleRate, spec.sampleRate);
-    auto engine = std::make_unique<Engine> (messageQueue, length, partitionSize);
+    auto engine = std::make_unique<Engine> (messageQueue, partitionSize, Engine::headSizeFor (length, partitionSize));
     engine->loadImpulseResponse (std::move (ir), irSampleRate);
     engine->prepare (spec.sampleRate);
 
@@ -366,7 +366,7 @@ void ConvolverSlot::prepare (const juce::dsp::ProcessSpec& newSpec)
     partitionSize = Engine::partitionSizeFor (maxBlock);
     for (auto& engine : engines)
     {
-        engine = std::make_unique<Engine> (messageQueue, 0, partitionSize);
+        engine = std::make_unique<Engine> (messageQueue, partitionSize, 0);
         engine->prepare (spec.sampleRate);
     }
 

@@ -4,8 +4,9 @@
 
 namespace
 {
-/** Below this many samples per block a small partition saves the FFT work of the
-    many calls per partition; above it the large one does. */
+// Hosts that never send more than 64 samples a block run cheapest on 64-sample
+// partitions, all others on 256-sample ones: the framework's FFT for 256 is no larger
+// than for 128 (it pads partitions up to 128 fourfold, longer ones twofold).
 constexpr int smallBlockLimit = 64;
 constexpr int smallPartition = 64;
 constexpr int largePartition = 256;
@@ -16,10 +17,11 @@ struct HeadChoice
     int head;
 };
 
-// Measured with the partition benchmark (B8) at 48 kHz: the cheapest head length per
-// IR length, rounded to the next power of two the framework uses anyway.
-constexpr HeadChoice smallPartitionHeads[] = { { 3000, 0 }, { 12000, 512 }, { 36000, 1024 }, { 96000, 2048 }, { 1 << 30, 4096 } };
-constexpr HeadChoice largePartitionHeads[] = { { 12000, 0 }, { 36000, 2048 }, { 96000, 4096 }, { 1 << 30, 8192 } };
+// The cheapest head per IR length at 48 kHz, from the partition benchmark (B8). Heads
+// near the optimum cost about the same; the shorter one computes less in the block that
+// runs the tail.
+constexpr HeadChoice smallPartitionHeads[] = { { 3000, 0 }, { 7000, 512 }, { 16000, 1024 }, { 72000, 2048 }, { 1 << 30, 4096 } };
+constexpr HeadChoice largePartitionHeads[] = { { 8000, 0 }, { 36000, 2048 }, { 1 << 30, 4096 } };
 } // namespace
 
 int PartitionedConvolution::partitionSizeFor (int maximumBlockSize) noexcept
@@ -50,9 +52,9 @@ int PartitionedConvolution::lengthAtRate (int numSamples, double irSampleRate, d
     return juce::roundToInt (juce::jmax (1.0, numSamples / (irSampleRate / sampleRate)));
 }
 
-PartitionedConvolution::PartitionedConvolution (juce::dsp::ConvolutionMessageQueue& queue, int irLength, int partition)
+PartitionedConvolution::PartitionedConvolution (juce::dsp::ConvolutionMessageQueue& queue, int partition, int head)
     : partitionSize (juce::jmax (1, partition)),
-      headSize (headSizeFor (irLength, partitionSize)),
+      headSize (juce::jmax (0, head)),
       convolution (juce::dsp::Convolution::NonUniform { headSize }, queue)
 {
 }

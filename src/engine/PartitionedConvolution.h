@@ -22,8 +22,8 @@ public:
     /** Length in samples of an IR of `numSamples` at `irSampleRate` once resampled to `sampleRate`. */
     static int lengthAtRate (int numSamples, double irSampleRate, double sampleRate) noexcept;
 
-    /** `irLength`: the IR's length at the processing rate (it chooses the partitioning). */
-    PartitionedConvolution (juce::dsp::ConvolutionMessageQueue& queue, int irLength, int partitionSize);
+    /** `headSize` 0 runs the IR uniformly partitioned (see headSizeFor). */
+    PartitionedConvolution (juce::dsp::ConvolutionMessageQueue& queue, int partitionSize, int headSize);
 
     /** Mono IR, used as it is: no trimming, no normalisation. */
     void loadImpulseResponse (juce::AudioBuffer<float>&& ir, double irSampleRate);
