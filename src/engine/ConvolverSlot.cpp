@@ -396,6 +396,7 @@ void ConvolverSlot::reset()
     for (auto& engine : engines)
         if (engine != nullptr)
             engine->reset();
+    historyClearPending = false;
 
     hasEngine.store (false, std::memory_order_release);
     standby = 1;
@@ -503,9 +504,18 @@ void ConvolverSlot::processCrossfade (juce::dsp::AudioBlock<float>& block) noexc
 
 void ConvolverSlot::clearProcessingState() noexcept
 {
+    historyClearPending = true;
+    retryHistoryClear();
+}
+
+bool ConvolverSlot::retryHistoryClear() noexcept
+{
     for (auto& engine : engines)
-        if (engine != nullptr)
-            engine->reset();
+        if (engine != nullptr && ! engine->tryReset())
+            return false;
+
+    historyClearPending = false;
+    return true;
 }
 
 void ConvolverSlot::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
@@ -513,6 +523,12 @@ void ConvolverSlot::process (const juce::dsp::ProcessContextReplacing<float>& co
     auto& block = context.getOutputBlock();
     if (context.usesSeparateInputAndOutputBlocks())
         block.copyFrom (context.getInputBlock());
+
+    if (historyClearPending && ! retryHistoryClear())
+    {
+        block.clear();
+        return;
+    }
 
     if (! crossfading)
         takeHandOver();

@@ -67,7 +67,8 @@ public:
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
     /** Audio thread: forgets the convolution history (a cab coming back on must not
-        replay a tail from before it was switched off). */
+        replay a tail from before it was switched off). Should another thread be loading
+        an engine at that moment, the slot stays silent until a later block can clear it. */
     void clearProcessingState() noexcept;
 
     /** Audio thread: a request, a hand-over or retired objects wait. */
@@ -129,6 +130,7 @@ private:
     void destroyHandOver();
     void clearFadeAndCrossfade() noexcept;
 
+    bool retryHistoryClear() noexcept;
     void takeHandOver() noexcept;
     void applyFadeIn (float* samples, int numSamples) noexcept;
     void processCrossfade (juce::dsp::AudioBlock<float>& block) noexcept;
@@ -156,6 +158,8 @@ private:
     int crossfadeRunLength = 0;
     int crossfadePosition = 0;
     std::vector<float> crossfadeCurve;
+
+    bool historyClearPending = false;
 
     bool fadeInPending = false;
     int fadeInRemaining = 0;

@@ -11,6 +11,14 @@ constexpr int smallBlockLimit = 64;
 constexpr int smallPartition = 64;
 constexpr int largePartition = 256;
 
+/** The framework's engines post their IR loads and resets to the shared command queue,
+    which takes one producer at a time: every such call holds this lock. */
+juce::SpinLock& commandQueueLock() noexcept
+{
+    static juce::SpinLock lock;
+    return lock;
+}
+
 struct HeadChoice
 {
     int maxIrLength; // IRs up to this length (at the processing rate) use `head`
@@ -62,6 +70,7 @@ PartitionedConvolution::PartitionedConvolution (juce::dsp::ConvolutionMessageQue
 void PartitionedConvolution::loadImpulseResponse (juce::AudioBuffer<float>&& ir, double irSampleRate)
 {
     using Engine = juce::dsp::Convolution;
+    const juce::SpinLock::ScopedLockType lock (commandQueueLock());
     convolution.loadImpulseResponse (std::move (ir), irSampleRate, Engine::Stereo::no, Engine::Trim::no, Engine::Normalise::no);
 }
 
@@ -72,7 +81,18 @@ void PartitionedConvolution::prepare (double sampleRate)
 
 void PartitionedConvolution::reset() noexcept
 {
+    const juce::SpinLock::ScopedLockType lock (commandQueueLock());
     convolution.reset();
+}
+
+bool PartitionedConvolution::tryReset() noexcept
+{
+    const juce::SpinLock::ScopedTryLockType lock (commandQueueLock());
+    if (! lock.isLocked())
+        return false;
+
+    convolution.reset();
+    return true;
 }
 
 void PartitionedConvolution::advance (int numSamples)

@@ -31,7 +31,12 @@ public:
     /** Takes over the loaded IR synchronously. */
     void prepare (double sampleRate);
 
+    /** Forgets the convolution history; any thread but the audio thread. */
     void reset() noexcept;
+
+    /** The same for the audio thread: never waits, and does nothing (returning false)
+        while another thread is posting to the engines' shared command queue. */
+    bool tryReset() noexcept;
 
     /** Off the audio thread, right after a reset: runs `numSamples` of silence through the
         engine, which moves the block in which its tail is computed by that much. */
