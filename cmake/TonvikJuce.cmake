@@ -42,7 +42,10 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(FFTW3F REQUIRED fftw3f)
 find_library(TONVIK_FFTW3F_ARCHIVE NAMES libfftw3f.a HINTS ${FFTW3F_LIBRARY_DIRS} REQUIRED)
 target_link_libraries(tonvik_juce PUBLIC ${TONVIK_FFTW3F_ARCHIVE} m)
-target_link_options(tonvik_juce INTERFACE "LINKER:--exclude-libs,libfftw3f.a")
+if(NOT APPLE)
+    string(APPEND CMAKE_SHARED_LINKER_FLAGS " -Wl,--exclude-libs,libfftw3f.a")
+    string(APPEND CMAKE_MODULE_LINKER_FLAGS " -Wl,--exclude-libs,libfftw3f.a")
+endif()
 
 # Consumers see the module headers and configuration, but not the module sources.
 target_include_directories(tonvik_juce INTERFACE
