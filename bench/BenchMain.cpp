@@ -6,25 +6,13 @@
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <cstdlib>
-#include <ftw.h>
-#include <unistd.h>
-
-namespace
-{
-int removeEntry (const char* path, const struct stat*, int, struct FTW*)
-{
-    return ::remove (path);
-}
-} // namespace
+#include "common/TemporaryHome.h"
 
 int main (int argc, char** argv)
 {
-    char pattern[] = "/tmp/tonvik-bench-home-XXXXXX";
-    const char* home = ::mkdtemp (pattern);
-    if (home == nullptr)
+    tonvik::TemporaryHome home ("tonvik-bench-home");
+    if (! home.isValid())
         return 2;
-    ::setenv ("HOME", home, 1);
 
     {
         // The counter must see both C++ and C allocations, or a zero proves nothing.
@@ -51,6 +39,5 @@ int main (int argc, char** argv)
         tonvik::bench::printTargets();
         benchmark::Shutdown();
     }
-    ::nftw (home, removeEntry, 16, FTW_DEPTH | FTW_PHYS);
     return 0;
 }

@@ -19,25 +19,26 @@ target_link_libraries(tonvik_juce
         juce::juce_recommended_config_flags
         juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 
-target_compile_definitions(tonvik_juce
-    PUBLIC
-        JUCE_USE_FLAC=0
-        JUCE_USE_OGGVORBIS=0
-        JUCE_USE_MP3AUDIOFORMAT=0
-        JUCE_WEB_BROWSER=0
-        JUCE_USE_CURL=0
-        JUCE_DISPLAY_SPLASH_SCREEN=0
-        JUCE_REPORT_APP_USAGE=0
-        JUCE_VST3_CAN_REPLACE_VST2=0
-        JUCE_MODAL_LOOPS_PERMITTED=1
-        JUCE_STRICT_REFCOUNTEDPOINTER=1
-        JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
-        JUCE_DSP_USE_STATIC_FFTW=1)
+# Only WAV and AIFF are read; no browser, no network, no splash screen.
+set(TONVIK_JUCE_CONFIG_DEFINITIONS
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_USE_MP3AUDIOFORMAT=0
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    JUCE_STRICT_REFCOUNTEDPOINTER=1)
+
+target_compile_definitions(tonvik_juce PUBLIC ${TONVIK_JUCE_CONFIG_DEFINITIONS})
 
 # JUCE's FFT (and so every convolution engine) runs on FFTW, linked in from its
 # static archive: the plug-in needs no FFTW on the user's machine and can never
 # fall back to the scalar FFT. Its symbols stay hidden inside each binary, so a
 # host that loads its own FFTW sees no clash.
+target_compile_definitions(tonvik_juce PUBLIC JUCE_DSP_USE_STATIC_FFTW=1)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(FFTW3F REQUIRED fftw3f)
 find_library(TONVIK_FFTW3F_ARCHIVE NAMES libfftw3f.a HINTS ${FFTW3F_LIBRARY_DIRS} REQUIRED)

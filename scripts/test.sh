@@ -33,3 +33,7 @@ tonvik_configure "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONVIK_BUILD_PLUGIN
 cmake --build "$tsan" -j "$TONVIK_JOBS"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     run_ctest "$tsan" -R '^(cabpath|chain|engine)\.'
+
+# The user-IR loader against libFuzzer for a bounded time (seeds and the hostile
+# files found so far; a crash, hang or runaway allocation fails the run).
+TONVIK_FUZZ_JOBS="$TONVIK_JOBS" "$TONVIK_ROOT/fuzz/run.sh" "${TONVIK_FUZZ_SECONDS:-60}"

@@ -5,8 +5,8 @@
 class UserCabLibraries::Job final : public juce::ThreadPoolJob
 {
 public:
-    Job (UserCabLibraries& ownerIn, std::function<void (juce::ThreadPoolJob&)> bodyIn)
-        : juce::ThreadPoolJob ("tonvik user IRs"), owner (ownerIn), body (std::move (bodyIn)) {}
+    Job (std::shared_ptr<UserCabJobLink> linkIn, std::function<void (juce::ThreadPoolJob&)> bodyIn)
+        : juce::ThreadPoolJob ("tonvik user IRs"), link (std::move (linkIn)), body (std::move (bodyIn)) {}
 
     JobStatus runJob() override
     {
@@ -16,13 +16,13 @@ public:
         }
         catch (...)
         {
-            owner.markJobFailed();
+            link->withOwner ([] (UserCabLibraries& owner) { owner.markJobFailed(); });
         }
         return jobHasFinished;
     }
 
 private:
-    UserCabLibraries& owner;
+    std::shared_ptr<UserCabJobLink> link;
     std::function<void (juce::ThreadPoolJob&)> body;
 };
 
@@ -37,6 +37,11 @@ UserCabLibraries::UserCabLibraries() = default;
 UserCabLibraries::~UserCabLibraries()
 {
     shutdown();
+
+    // A job still stuck after the bounded wait keeps only the detached link; its pool
+    // is deleted once it ends rather than killing its thread.
+    if (pool->getNumJobs() > 0)
+        releasePoolWhenIdle (std::move (pool));
 }
 
 void UserCabLibraries::shutdown()
@@ -50,7 +55,8 @@ void UserCabLibraries::shutdown()
             ++g;
     }
 
-    pool.removeAllJobs (true, -1);
+    pool->removeAllJobs (true, shutdownWaitMs);
+    jobLink->detach();
 
     const juce::ScopedLock sl (lock);
     for (auto& p : pending)
@@ -70,7 +76,7 @@ void UserCabLibraries::submitJob (std::function<void (juce::ThreadPoolJob&)> bod
         const juce::ScopedLock sl (lock);
         if (shuttingDown.load())
             return;
-        pool.addJob (new Job (*this, std::move (body)), true);
+        pool->addJob (new Job (jobLink, std::move (body)), true);
     }
     catch (...)
     {
@@ -113,7 +119,7 @@ void UserCabLibraries::applyPendingResults()
     {
         cancelRequestLocked (0);
         cancelRequestLocked (1);
-        messages.add (jobFailedNotice);
+        tonvik::userir::queueNotice (messages, jobFailedNotice);
     }
 
     for (int c = 0; c < 2; ++c)
@@ -155,7 +161,7 @@ void UserCabLibraries::applyPendingResults()
             lastNotice = result->message;
 
         if (result->message.isNotEmpty())
-            messages.add (result->message);
+            tonvik::userir::queueNotice (messages, result->message);
     }
 }
 
@@ -250,23 +256,4 @@ bool UserCabLibraries::storeResult (int cabIndex, LoadResultPtr result)
 
     pending[c] = std::move (result);
     return true;
-}
-
-//==============================================================================
-juce::String UserCabLibraries::createBaselineText() const
-{
-    // Stand-in for the full USER_CABS writer: the same tree shape, built from `persisted`.
-    const juce::ScopedLock sl (lock);
-    juce::ValueTree root ("USER_CABS");
-    for (int c = 0; c < 2; ++c)
-    {
-        const auto& cab = persisted.cab[(size_t) c];
-        juce::ValueTree node ("CAB");
-        node.setProperty ("slot", c + 1, nullptr);
-        node.setProperty ("selected", cab.selected, nullptr);
-        for (const auto& path : cab.paths)
-            node.appendChild (juce::ValueTree ("IR").setProperty ("path", path, nullptr), nullptr);
-        root.appendChild (node, nullptr);
-    }
-    return root.toXmlString();
 }

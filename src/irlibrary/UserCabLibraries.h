@@ -1,8 +1,14 @@
 #pragma once
 
+#include "irlibrary/IRFileLoader.h"
+#include "irlibrary/UserCabJobLink.h"
+#include "irlibrary/UserCabsState.h"
 #include "irlibrary/UserIRBank.h"
+#include "irlibrary/UserIRJobs.h"
+#include "irlibrary/UserIRNotices.h"
 
 #include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <array>
 #include <atomic>
@@ -20,16 +26,10 @@
 class UserCabLibraries
 {
 public:
-    struct CabPaths
-    {
-        juce::StringArray paths;
-        int selected = 0; // 1-based into paths; 0 = factory IR
-    };
-
-    struct UserCabsState
-    {
-        std::array<CabPaths, 2> cab;
-    };
+    using CabPaths = tonvik::userir::CabPaths;
+    using UserCabsState = tonvik::userir::UserCabsState;
+    using IRLoadError = tonvik::userir::IRLoadError;
+    using SkipStats = tonvik::userir::SkipStats;
 
     struct CabContents
     {
@@ -63,12 +63,20 @@ public:
     UserCabLibraries();
     ~UserCabLibraries();
 
-    /** Cancels every job, waits without limit until the pool is idle, drops pending
-        results and clears the callbacks. Safe to call more than once. */
+    /** Cancels every job, waits at most shutdownWaitMs for the pool to be idle, cuts
+        the jobs' link to this object, drops pending results and clears the callbacks.
+        Safe to call more than once. */
     void shutdown();
 
-    /** Runs `body` on the pool; dropped once shutdown has begun. */
+    static constexpr int shutdownWaitMs = 2000;
+
+    /** Runs `body` on the pool; dropped once shutdown has begun. A body that uses this
+        object must not outlive it: prefer submitLinkedJob. */
     void submitJob (std::function<void (juce::ThreadPoolJob&)> body);
+
+    /** Runs `body` on the pool with a host that reaches this object only through the
+        job link, so the body can outlive it safely. */
+    void submitLinkedJob (std::function<void (tonvik::userir::JobHost&)> body);
 
     /** Sets jobFailed and reports it through onResultsReady. Never throws. */
     void markJobFailed() noexcept;
@@ -86,6 +94,26 @@ public:
 
     /** The text of the user-library tree as it would be saved now. */
     juce::String createBaselineText() const;
+
+    /** Puts the "USER_CABS" tree of the saved libraries into a valid state tree, last. */
+    void writeState (juce::ValueTree& state) const;
+
+    /** Reloads the libraries that the state's "USER_CABS" part names, in the background.
+        False (and nothing changes) when that part is invalid. */
+    bool restoreAsync (const juce::ValueTree& state);
+
+    /** Message thread: imports the chosen files and folders into cab 1 or 2. */
+    void importFiles (int cab, const juce::Array<juce::File>& files);
+
+    static IRLoadError loadIRFile (const juce::String& path, CabCore::UserIRBank::IR& out, uint64_t& bytesUsed)
+    {
+        return tonvik::userir::loadIRFile (path, out, bytesUsed);
+    }
+
+    static juce::String describeSkips (const SkipStats& stats, const juce::String& cabLabel)
+    {
+        return tonvik::userir::describeSkips (stats, cabLabel);
+    }
 
     //==============================================================================
     // Cancellation protocol used by the jobs. cabIndex is 0 or 1.
@@ -111,7 +139,7 @@ public:
     static int cabIndexFor (int cab) noexcept { return cab == 2 ? 1 : 0; }
 
     double getTailSeconds (int cabIndex) const noexcept { return tailSeconds[(size_t) juce::jlimit (0, 1, cabIndex)].load(); }
-    int getNumJobs() const { return pool.getNumJobs(); }
+    int getNumJobs() const { return pool->getNumJobs(); }
 
     std::function<void (int cab, int index)> onSelectionChanged;
     std::function<void()> onResultsReady;
@@ -138,7 +166,8 @@ private:
 
     void cancelRequestLocked (int cabIndex);
 
-    juce::ThreadPool pool { 1 };
+    std::shared_ptr<UserCabJobLink> jobLink = std::make_shared<UserCabJobLink> (*this);
+    std::unique_ptr<juce::ThreadPool> pool = std::make_unique<juce::ThreadPool> (1);
 
     JUCE_DECLARE_NON_COPYABLE (UserCabLibraries)
 };

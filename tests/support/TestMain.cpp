@@ -1,37 +1,17 @@
 // Every test process gets its own temporary HOME (JUCE resolves user folders
 // from it and the processor creates preset folders there) and a JUCE message thread.
+#include "common/TemporaryHome.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <cstdlib>
-#include <ftw.h>
-#include <string>
-#include <unistd.h>
-
-namespace
-{
-int removeEntry (const char* path, const struct stat*, int, struct FTW*)
-{
-    return ::remove (path);
-}
-} // namespace
-
 int main (int argc, char** argv)
 {
-    char pattern[] = "/tmp/tonvik-test-home-XXXXXX";
-    const char* home = ::mkdtemp (pattern);
-    if (home == nullptr)
+    tonvik::TemporaryHome home ("tonvik-test-home");
+    if (! home.isValid())
         return 2;
-    ::setenv ("HOME", home, 1);
 
     ::testing::InitGoogleTest (&argc, argv);
-
-    int result = 0;
-    {
-        juce::ScopedJuceInitialiser_GUI juceInitialiser;
-        result = RUN_ALL_TESTS();
-    }
-
-    ::nftw (home, removeEntry, 16, FTW_DEPTH | FTW_PHYS);
-    return result;
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    return RUN_ALL_TESTS();
 }

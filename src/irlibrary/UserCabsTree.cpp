@@ -1,0 +1,150 @@
+#include "irlibrary/UserCabsTree.h"
+
+#include <limits>
+#include <unordered_set>
+
+namespace tonvik::userir
+{
+namespace
+{
+const juce::Identifier userCabsType ("USER_CABS");
+const juce::Identifier cabType ("CAB");
+const juce::Identifier irType ("IR");
+const juce::Identifier slotProperty ("slot");
+const juce::Identifier selectedProperty ("selected");
+const juce::Identifier pathProperty ("path");
+
+/** Only the canonical decimal text of a non-negative int: no sign, no leading zero, no overflow. */
+bool parseCanonicalCount (const juce::String& text, int& value)
+{
+    if (text.isEmpty() || ! text.containsOnly ("0123456789") || text.length() > 10)
+        return false;
+
+    const auto wide = text.getLargeIntValue();
+    if (wide > std::numeric_limits<int>::max())
+        return false;
+
+    value = (int) wide;
+    return juce::String (value) == text;
+}
+
+bool isAcceptablePath (const juce::String& path)
+{
+    if (path.length() > maxPathLength)
+        return false;
+
+    const auto first = path[0];
+    if (first != '~' && first != '/')
+        return false;
+
+    return juce::File (path).hasFileExtension (irFileExtensions);
+}
+
+bool parseCab (const juce::ValueTree& cab, UserCabsState& out, std::array<bool, 2>& seen)
+{
+    const auto slotText = cab.getProperty (slotProperty).toString();
+
+    if (! cab.hasType (cabType))
+        return false;
+    if (slotText != "1" && slotText != "2")
+        return false;
+
+    const auto index = slotText == "2" ? 1 : 0;
+    if (seen[(size_t) index])
+        return false;
+    if (cab.getNumChildren() > maxIRsPerCab)
+        return false;
+    seen[(size_t) index] = true;
+
+    auto& library = out.cab[(size_t) index];
+    if (! parseCanonicalCount (cab.getProperty (selectedProperty).toString(), library.selected))
+        return false;
+
+    std::unordered_set<juce::String> pathsSeen;
+    for (const auto& entry : cab)
+    {
+        const auto path = entry.getProperty (pathProperty).toString();
+
+        if (! entry.hasType (irType) || entry.getNumChildren() != 0)
+            return false;
+        if (! isAcceptablePath (path) || ! pathsSeen.insert (path).second)
+            return false;
+
+        library.paths.add (path);
+    }
+
+    const auto n = library.paths.size();
+    return library.selected <= n && (library.selected > 0 || n == 0);
+}
+} // namespace
+
+juce::ValueTree buildUserCabsTree (const UserCabsState& state)
+{
+    juce::ValueTree root (userCabsType);
+
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto& library = state.cab[(size_t) i];
+        juce::ValueTree cab (cabType);
+        cab.setProperty (slotProperty, i + 1, nullptr);
+        cab.setProperty (selectedProperty, library.selected, nullptr);
+
+        for (const auto& path : library.paths)
+        {
+            juce::ValueTree entry (irType);
+            entry.setProperty (pathProperty, path, nullptr);
+            cab.appendChild (entry, nullptr);
+        }
+
+        root.appendChild (cab, nullptr);
+    }
+
+    return root;
+}
+
+bool parseUserCabs (const juce::ValueTree& tree, UserCabsState& out)
+{
+    for (auto& library : out.cab)
+        library = {};
+
+    juce::ValueTree root;
+    int found = 0;
+    for (const auto& child : tree)
+    {
+        if (child.hasType (userCabsType))
+        {
+            root = child;
+            ++found;
+        }
+    }
+
+    if (found == 0)
+        return true;
+    if (found > 1 || root.getNumChildren() != 2)
+        return false;
+
+    std::array<bool, 2> seen { { false, false } };
+    for (const auto& cab : root)
+        if (! parseCab (cab, out, seen))
+            return false;
+
+    return true;
+}
+
+void writeUserCabsInto (juce::ValueTree& state, const UserCabsState& libraries)
+{
+    if (! state.isValid())
+        return;
+
+    const auto existing = state.getChildWithName (userCabsType);
+    if (existing.isValid())
+        state.removeChild (existing, nullptr);
+
+    state.appendChild (buildUserCabsTree (libraries), nullptr);
+}
+
+juce::String userCabsText (const UserCabsState& libraries)
+{
+    return buildUserCabsTree (libraries).toXmlString();
+}
+} // namespace tonvik::userir
