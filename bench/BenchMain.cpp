@@ -1,6 +1,7 @@
 // Benchmarks run with a JUCE message thread (the bench thread itself, which
 // also services the processor between blocks) and a temporary HOME.
 #include "AllocationCounter.h"
+#include "BenchResults.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -35,6 +36,7 @@ int main (int argc, char** argv)
         if (benchmark::ReportUnrecognizedArguments (argc, argv))
             return 1;
         benchmark::RunSpecifiedBenchmarks();
+        tonvik::bench::printTargets();
         benchmark::Shutdown();
     }
     return 0;

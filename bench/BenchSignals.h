@@ -1,5 +1,7 @@
 #pragma once
 
+#include "irlibrary/UserIRBank.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
@@ -50,27 +52,48 @@ inline juce::AudioBuffer<float> makeGuitarLikeInput (double sampleRate, double s
     return buffer;
 }
 
-/** Per-block timings of one run. */
+/** A user IR like a long room capture: noise decaying by about 26 dB over its whole length. */
+inline CabCore::UserIRBank::IR makeLongUserIR (double seconds, double sampleRate, uint32_t seed)
+{
+    const auto n = (int) std::lround (seconds * sampleRate);
+    CabCore::UserIRBank::IR ir;
+    ir.buffer.setSize (1, n);
+    juce::Random random ((juce::int64) seed);
+    for (int i = 0; i < n; ++i)
+        ir.buffer.setSample (0, i, (float) ((random.nextDouble() * 2.0 - 1.0) * std::exp (-3.0 * i / (double) n)));
+    ir.sampleRate = sampleRate;
+    ir.name = "long room " + juce::String ((int) seed);
+    ir.path = "/bench/long-room-" + juce::String ((int) seed) + ".wav";
+    return ir;
+}
+
+/** Per-block timings of one run, also as a share of each block's own real-time period. */
 struct BlockTimes
 {
     std::vector<double> micros;
+    std::vector<double> percentOfPeriod;
 
-    void add (std::chrono::steady_clock::duration d)
+    void add (std::chrono::steady_clock::duration d, double periodMicros = 0.0)
     {
         micros.push_back (std::chrono::duration<double, std::micro> (d).count());
+        if (periodMicros > 0.0)
+            percentOfPeriod.push_back (100.0 * micros.back() / periodMicros);
     }
 
-    double percentile (double p) const
+    static double percentileOf (std::vector<double> values, double p)
     {
-        if (micros.empty())
+        if (values.empty())
             return 0.0;
-        auto sorted = micros;
-        std::sort (sorted.begin(), sorted.end());
-        const auto index = (size_t) std::min<double> ((double) sorted.size() - 1.0, std::ceil (p * (double) sorted.size()) - 1.0);
-        return sorted[index];
+        std::sort (values.begin(), values.end());
+        const auto index = (size_t) std::max (0.0, std::min<double> ((double) values.size() - 1.0, std::ceil (p * (double) values.size()) - 1.0));
+        return values[index];
     }
+
+    double percentile (double p) const { return percentileOf (micros, p); }
+    double percentileOfPeriod (double p) const { return percentileOf (percentOfPeriod, p); }
 
     double max() const { return micros.empty() ? 0.0 : *std::max_element (micros.begin(), micros.end()); }
+    double maxOfPeriod() const { return percentOfPeriod.empty() ? 0.0 : *std::max_element (percentOfPeriod.begin(), percentOfPeriod.end()); }
 
     double total() const
     {

@@ -2,6 +2,7 @@
 // message-thread service run between blocks, and reports CPU time per second
 // of audio, per-block percentiles and audio-thread heap allocations.
 #include "AllocationCounter.h"
+#include "BenchResults.h"
 #include "BenchSignals.h"
 
 #include "engine/FactoryIRs.h"
@@ -17,11 +18,13 @@ using tonvik::bench::BlockTimes;
 
 struct Scenario
 {
+    const char* name = "B1";
     double sampleRate = 48000.0;
     int preparedBlock = 128;
     std::vector<int> hostBlocks { 128 };
     double irChangeSeconds = 0.0; // 0: no IR changes
     std::function<void (TonvikAudioProcessor&)> extraSetup;
+    std::function<bool (TonvikAudioProcessor&)> isSetUp; // checked once prepared
 };
 
 void setPlain (TonvikAudioProcessor& p, const char* id, float value)
@@ -82,6 +85,11 @@ void runScenario (benchmark::State& state, const Scenario& scenario)
     processor.prepareToPlay (scenario.sampleRate, scenario.preparedBlock);
     for (int i = 0; i < 20; ++i)
         serviceMessageThread (processor);
+    if (scenario.isSetUp && ! scenario.isSetUp (processor))
+    {
+        state.SkipWithError ("scenario not set up");
+        return;
+    }
 
     const double secondsPerRun = 4.0;
     const auto input = tonvik::bench::makeGuitarLikeInput (scenario.sampleRate, secondsPerRun);
@@ -113,7 +121,7 @@ void runScenario (benchmark::State& state, const Scenario& scenario)
                 tonvik::bench::AllocationScope countAllocations;
                 processor.processBlock (view, midi);
             }
-            times.add (std::chrono::steady_clock::now() - start);
+            times.add (std::chrono::steady_clock::now() - start, 1.0e6 * n / scenario.sampleRate);
             benchmark::DoNotOptimize (view.getReadPointer (0)[0]);
 
             pos += n;
@@ -133,20 +141,19 @@ void runScenario (benchmark::State& state, const Scenario& scenario)
         audioSeconds += input.getNumSamples() / scenario.sampleRate;
     }
 
-    const double meanBlockSamples = [&] {
-        double sum = 0;
-        for (auto b : scenario.hostBlocks)
-            sum += b;
-        return sum / (double) scenario.hostBlocks.size();
-    }();
-    const double blockPeriodMicros = 1.0e6 * meanBlockSamples / scenario.sampleRate;
+    // Each block against its own real-time period, so mixed block sizes are judged fairly.
+    tonvik::bench::RowResult row;
+    row.cpuMsPerSecond = times.total() / 1000.0 / juce::jmax (1.0e-9, audioSeconds);
+    row.p99PercentOfPeriod = times.percentileOfPeriod (0.99);
+    row.maxPercentOfPeriod = times.maxOfPeriod();
+    tonvik::bench::results()[scenario.name] = row;
 
-    state.counters["cpu_ms_per_s"] = times.total() / 1000.0 / juce::jmax (1.0e-9, audioSeconds);
+    state.counters["cpu_ms_per_s"] = row.cpuMsPerSecond;
     state.counters["p50_us"] = times.percentile (0.50);
     state.counters["p99_us"] = times.percentile (0.99);
     state.counters["max_us"] = times.max();
-    state.counters["p99_pct_of_period"] = 100.0 * times.percentile (0.99) / blockPeriodMicros;
-    state.counters["max_pct_of_period"] = 100.0 * times.max() / blockPeriodMicros;
+    state.counters["p99_pct_of_period"] = row.p99PercentOfPeriod;
+    state.counters["max_pct_of_period"] = row.maxPercentOfPeriod;
     state.counters["audio_allocs"] = (double) tonvik::bench::allocationsCounted();
 
     processor.releaseResources();
@@ -157,6 +164,7 @@ void B1_Reference128 (benchmark::State& state) { runScenario (state, {}); }
 void B2_Reference512 (benchmark::State& state)
 {
     Scenario s;
+    s.name = "B2";
     s.preparedBlock = 512;
     s.hostBlocks = { 512 };
     runScenario (state, s);
@@ -165,14 +173,49 @@ void B2_Reference512 (benchmark::State& state)
 void B3_Prepared4096HostVaries (benchmark::State& state)
 {
     Scenario s;
+    s.name = "B3";
     s.preparedBlock = 4096;
     s.hostBlocks = { 64, 128, 256, 480 };
+    runScenario (state, s);
+}
+
+/** Both cabs on one 3 s user IR at 48 kHz, published through the libraries' own result path. */
+void publishLongUserIRs (TonvikAudioProcessor& p)
+{
+    for (int c = 0; c < 2; ++c)
+    {
+        UserCabLibraries::LoadResultPtr result (new UserCabLibraries::LoadResult());
+        result->generation = p.userCabs.beginRequest (c);
+        result->ok = true;
+        result->fromImport = true;
+        result->contents.paths.add ("/bench/long-room-" + juce::String (c + 1) + ".wav");
+        result->contents.selected = 1;
+        result->contents.irs.push_back (tonvik::bench::makeLongUserIR (3.0, 48000.0, (uint32_t) c + 1));
+        p.userCabs.storeResult (c, std::move (result));
+    }
+}
+
+void B4_TwoLongUserIRs (benchmark::State& state)
+{
+    Scenario s;
+    s.name = "B4";
+    s.extraSetup = publishLongUserIRs;
+    s.isSetUp = [] (TonvikAudioProcessor& p)
+    {
+        for (auto& engine : p.cabEngines)
+            for (int cab = 1; cab <= 2; ++cab)
+                if (engine.getSlot (cab).getUserIndex() != 1 || ! engine.getSlot (cab).hasInstalledEngine()
+                    || engine.getSlot (cab).hasPendingWork())
+                    return false;
+        return true;
+    };
     runScenario (state, s);
 }
 
 void B5_IrChangeEvery100ms (benchmark::State& state)
 {
     Scenario s;
+    s.name = "B5";
     s.irChangeSeconds = 0.1;
     runScenario (state, s);
 }
@@ -180,6 +223,7 @@ void B5_IrChangeEvery100ms (benchmark::State& state)
 void B7_Reference96k (benchmark::State& state)
 {
     Scenario s;
+    s.name = "B7";
     s.sampleRate = 96000.0;
     runScenario (state, s);
 }
@@ -188,5 +232,6 @@ void B7_Reference96k (benchmark::State& state)
 BENCHMARK (B1_Reference128)->Unit (benchmark::kMillisecond)->Iterations (2);
 BENCHMARK (B2_Reference512)->Unit (benchmark::kMillisecond)->Iterations (2);
 BENCHMARK (B3_Prepared4096HostVaries)->Unit (benchmark::kMillisecond)->Iterations (2);
+BENCHMARK (B4_TwoLongUserIRs)->Unit (benchmark::kMillisecond)->Iterations (2);
 BENCHMARK (B5_IrChangeEvery100ms)->Unit (benchmark::kMillisecond)->Iterations (2);
 BENCHMARK (B7_Reference96k)->Unit (benchmark::kMillisecond)->Iterations (2);

@@ -34,6 +34,20 @@ set(TONVIK_JUCE_CONFIG_DEFINITIONS
 
 target_compile_definitions(tonvik_juce PUBLIC ${TONVIK_JUCE_CONFIG_DEFINITIONS})
 
+# JUCE's FFT (and so every convolution engine) runs on FFTW, linked in from its
+# static archive: the plug-in needs no FFTW on the user's machine and can never
+# fall back to the scalar FFT. Its symbols stay hidden inside each binary, so a
+# host that loads its own FFTW sees no clash.
+target_compile_definitions(tonvik_juce PUBLIC JUCE_DSP_USE_STATIC_FFTW=1)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(FFTW3F REQUIRED fftw3f)
+find_library(TONVIK_FFTW3F_ARCHIVE NAMES libfftw3f.a HINTS ${FFTW3F_LIBRARY_DIRS} REQUIRED)
+target_link_libraries(tonvik_juce PUBLIC ${TONVIK_FFTW3F_ARCHIVE} m)
+if(NOT APPLE)
+    string(APPEND CMAKE_SHARED_LINKER_FLAGS " -Wl,--exclude-libs,libfftw3f.a")
+    string(APPEND CMAKE_MODULE_LINKER_FLAGS " -Wl,--exclude-libs,libfftw3f.a")
+endif()
+
 # Consumers see the module headers and configuration, but not the module sources.
 target_include_directories(tonvik_juce INTERFACE
     $<TARGET_PROPERTY:tonvik_juce,INCLUDE_DIRECTORIES>)

@@ -32,7 +32,7 @@ tonvik_configure "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONVIK_BUILD_PLUGIN
     -DTONVIK_SANITIZE=thread
 cmake --build "$tsan" -j "$TONVIK_JOBS"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    run_ctest "$tsan" -R '^(cabpath|chain|engine)\.'
+    run_ctest "$tsan" -R '^(cabpath|chain|engine|perf|irlibrary)\.'
 
 # The user-IR loader against libFuzzer for a bounded time (seeds and the hostile
 # files found so far; a crash, hang or runaway allocation fails the run).

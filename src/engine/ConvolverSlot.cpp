@@ -8,6 +8,12 @@ namespace
 {
 constexpr double fadeInSeconds = 0.05;
 constexpr int minimumCurveEntries = 2040;
+
+int nextTailQuarter() noexcept
+{
+    static std::atomic<int> slotsBuilt { 0 };
+    return slotsBuilt.fetch_add (1, std::memory_order_relaxed) & 3;
+}
 } // namespace
 
 //==============================================================================
@@ -45,7 +51,7 @@ bool ConvolverSlot::RetireRing<Object>::hasEntries() const noexcept
 
 //==============================================================================
 ConvolverSlot::ConvolverSlot (juce::dsp::ConvolutionMessageQueue& queue)
-    : messageQueue (queue)
+    : messageQueue (queue), tailQuarter (nextTailQuarter())
 {
     for (size_t k = 0; k < cells.size(); ++k)
         cells[k].sequence.store (k, std::memory_order_relaxed);
@@ -169,12 +175,18 @@ bool ConvolverSlot::isReadyToBuild() const noexcept
     return prepared && scratch.getNumSamples() > 0 && primeLength > 0 && ! crossfadeCurve.empty();
 }
 
+int ConvolverSlot::tailOffsetFor (const Engine& engine) const noexcept
+{
+    const auto quarter = engine.getHeadSize() / 4 * tailQuarter;
+    return quarter / partitionSize * partitionSize; // whole partitions keep host blocks aligned
+}
+
 std::unique_ptr<ConvolverSlot::Engine> ConvolverSlot::makeEngine (juce::AudioBuffer<float>&& ir, double irSampleRate)
 {
-    auto engine = std::make_unique<Engine> (messageQueue);
-    engine->loadImpulseResponse (std::move (ir), irSampleRate,
-                                 Engine::Stereo::no, Engine::Trim::no, Engine::Normalise::no);
-    engine->prepare (spec);
+    const auto length = Engine::lengthAtRate (ir.getNumSamples(), irSampleRate, spec.sampleRate);
+    auto engine = std::make_unique<Engine> (messageQueue, partitionSize, Engine::headSizeFor (length, partitionSize));
+    engine->loadImpulseResponse (std::move (ir), irSampleRate);
+    engine->prepare (spec.sampleRate);
 
     if (engine->getCurrentIRSize() <= 1)
         return {};
@@ -184,9 +196,10 @@ std::unique_ptr<ConvolverSlot::Engine> ConvolverSlot::makeEngine (juce::AudioBuf
     engine->reset();
     auto prime = juce::dsp::AudioBlock<float> (primeBuffer).getSubBlock (0, (size_t) primeLength);
     prime.clear();
-    engine->process (juce::dsp::ProcessContextReplacing<float> (prime));
+    engine->process (prime);
     engine->reset();
     primeBuffer.clear();
+    engine->advance (tailOffsetFor (*engine));
     return engine;
 }
 
@@ -349,13 +362,14 @@ void ConvolverSlot::prepare (const juce::dsp::ProcessSpec& newSpec)
         return;
     }
 
+    const auto maxBlock = (int) spec.maximumBlockSize;
+    partitionSize = Engine::partitionSizeFor (maxBlock);
     for (auto& engine : engines)
     {
-        engine = std::make_unique<Engine> (messageQueue);
-        engine->prepare (spec);
+        engine = std::make_unique<Engine> (messageQueue, partitionSize, 0);
+        engine->prepare (spec.sampleRate);
     }
 
-    const auto maxBlock = (int) spec.maximumBlockSize;
     scratch.setSize (1, maxBlock);
     scratch.clear();
     primeLength = juce::jmax (1, maxBlock);
@@ -382,6 +396,7 @@ void ConvolverSlot::reset()
     for (auto& engine : engines)
         if (engine != nullptr)
             engine->reset();
+    historyClearPending = false;
 
     hasEngine.store (false, std::memory_order_release);
     standby = 1;
@@ -464,9 +479,8 @@ void ConvolverSlot::processCrossfade (juce::dsp::AudioBlock<float>& block) noexc
     auto* out = block.getChannelPointer (0);
     scratch.copyFrom (0, 0, out, numSamples);
 
-    oldEngine->process (juce::dsp::ProcessContextReplacing<float> (block));
-    auto scratchBlock = juce::dsp::AudioBlock<float> (scratch).getSubBlock (0, (size_t) numSamples);
-    newEngine->process (juce::dsp::ProcessContextReplacing<float> (scratchBlock));
+    oldEngine->process (block);
+    newEngine->process (juce::dsp::AudioBlock<float> (scratch).getSubBlock (0, (size_t) numSamples));
 
     const auto* incoming = scratch.getReadPointer (0);
     for (int i = 0; i < numSamples; ++i)
@@ -490,9 +504,18 @@ void ConvolverSlot::processCrossfade (juce::dsp::AudioBlock<float>& block) noexc
 
 void ConvolverSlot::clearProcessingState() noexcept
 {
+    historyClearPending = true;
+    retryHistoryClear();
+}
+
+bool ConvolverSlot::retryHistoryClear() noexcept
+{
     for (auto& engine : engines)
-        if (engine != nullptr)
-            engine->reset();
+        if (engine != nullptr && ! engine->tryReset())
+            return false;
+
+    historyClearPending = false;
+    return true;
 }
 
 void ConvolverSlot::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
@@ -500,6 +523,12 @@ void ConvolverSlot::process (const juce::dsp::ProcessContextReplacing<float>& co
     auto& block = context.getOutputBlock();
     if (context.usesSeparateInputAndOutputBlocks())
         block.copyFrom (context.getInputBlock());
+
+    if (historyClearPending && ! retryHistoryClear())
+    {
+        block.clear();
+        return;
+    }
 
     if (! crossfading)
         takeHandOver();
@@ -524,7 +553,7 @@ void ConvolverSlot::process (const juce::dsp::ProcessContextReplacing<float>& co
     }
     else if (auto* active = engines[(size_t) (1 - standby)].get())
     {
-        active->process (juce::dsp::ProcessContextReplacing<float> (block));
+        active->process (block);
     }
     else
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/FactoryIRs.h"
+#include "engine/PartitionedConvolution.h"
 #include "irlibrary/UserIRBank.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -18,7 +19,9 @@
     atomic hand-over. The audio thread crossfades to the new engine with a raised-cosine
     curve (about 5 ms; the first engine after prepare or reset fades in over 50 ms) and
     passes replaced objects back through lock-free rings for the message thread to free.
-    IR requests go through a bounded multi-producer queue; only the newest is built. */
+    IR requests go through a bounded multi-producer queue; only the newest is built.
+    Engines run at a fixed partition size (see PartitionedConvolution), so their cost
+    does not grow with the host's prepared maximum block size. */
 class ConvolverSlot
 {
 public:
@@ -64,7 +67,8 @@ public:
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
     /** Audio thread: forgets the convolution history (a cab coming back on must not
-        replay a tail from before it was switched off). */
+        replay a tail from before it was switched off). Should another thread be loading
+        an engine at that moment, the slot stays silent until a later block can clear it. */
     void clearProcessingState() noexcept;
 
     /** Audio thread: a request, a hand-over or retired objects wait. */
@@ -80,8 +84,11 @@ public:
     /** Crossfade length in samples for the prepared rate. */
     int getCrossfadeLength() const noexcept { return crossfadeLength; }
 
+    /** Partition size the engines run at since the last prepare. */
+    int getPartitionSize() const noexcept { return partitionSize; }
+
 private:
-    using Engine = juce::dsp::Convolution;
+    using Engine = PartitionedConvolution;
 
     struct HandOver
     {
@@ -118,10 +125,12 @@ private:
     std::unique_ptr<Engine> makeFactoryEngine (int index);
     std::unique_ptr<Engine> makeUserEngine (int index);
     std::unique_ptr<Engine> makeEngine (juce::AudioBuffer<float>&& ir, double irSampleRate);
+    int tailOffsetFor (const Engine& engine) const noexcept;
     std::unique_ptr<Engine> makeEngineFor (const Request& request);
     void destroyHandOver();
     void clearFadeAndCrossfade() noexcept;
 
+    bool retryHistoryClear() noexcept;
     void takeHandOver() noexcept;
     void applyFadeIn (float* samples, int numSamples) noexcept;
     void processCrossfade (juce::dsp::AudioBlock<float>& block) noexcept;
@@ -150,6 +159,8 @@ private:
     int crossfadePosition = 0;
     std::vector<float> crossfadeCurve;
 
+    bool historyClearPending = false;
+
     bool fadeInPending = false;
     int fadeInRemaining = 0;
     int fadeInLength = 0;
@@ -163,6 +174,11 @@ private:
     int primeLength = 0;
 
     juce::dsp::ProcessSpec spec { 0.0, 0, 0 };
+    int partitionSize = 0;
+
+    // Slots built one after another get different quarters, so the long-IR tails of a
+    // processor's convolvers are not all computed in the same block.
+    const int tailQuarter;
 
     JUCE_DECLARE_NON_COPYABLE (ConvolverSlot)
 };

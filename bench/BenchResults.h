@@ -1,0 +1,39 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+/** Figures the benchmarks leave behind for the summary printed after the run, so
+    the targets are judged as ratios of rows measured in the same run. */
+namespace tonvik::bench
+{
+struct RowResult
+{
+    double cpuMsPerSecond = 0.0;
+    double p99PercentOfPeriod = 0.0;
+    double maxPercentOfPeriod = 0.0;
+};
+
+inline std::map<std::string, RowResult>& results()
+{
+    static std::map<std::string, RowResult> rows;
+    return rows;
+}
+
+/** Sustained complex multiply-accumulate rate of this core in FLOP/s (0 until measured). */
+inline double& floorFlopsPerSecond()
+{
+    static double rate = 0.0;
+    return rate;
+}
+
+/** Modelled FLOP/s of the four convolvers of B1 under an ideal two-level partitioning. */
+inline double& convolutionLowerBoundFlopsPerSecond()
+{
+    static double flops = 0.0;
+    return flops;
+}
+
+/** Prints the targets table from whatever rows ran. */
+void printTargets();
+} // namespace tonvik::bench

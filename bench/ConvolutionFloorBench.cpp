@@ -1,0 +1,185 @@
+// floor: this core's sustained rate on the operation that dominates partitioned
+// convolution, a complex multiply-accumulate over FFT-sized spectra.
+// B1c: the four convolvers of B1 alone (CORAL I and DIAMOND I on both channels, 48 kHz,
+// 128-sample blocks), against the lower bound that rate gives for an ideal two-level
+// non-uniform partitioning of the same IRs.
+#include "AllocationCounter.h"
+#include "BenchResults.h"
+#include "BenchSignals.h"
+
+#include "engine/ConvolverSlot.h"
+#include "engine/FactoryIRs.h"
+#include "engine/IRPreparation.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr int floorBins = 1025; // the spectrum of a 2048-point real FFT
+constexpr int floorPartitions = 12;
+constexpr double flopsPerComplexMac = 8.0;
+
+void multiplyAccumulate (const float* __restrict aRe, const float* __restrict aIm,
+                         const float* __restrict bRe, const float* __restrict bIm,
+                         float* __restrict accRe, float* __restrict accIm, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        accRe[i] += aRe[i] * bRe[i] - aIm[i] * bIm[i];
+        accIm[i] += aRe[i] * bIm[i] + aIm[i] * bRe[i];
+    }
+}
+
+double measureFloor()
+{
+    const auto size = (size_t) floorBins * floorPartitions;
+    std::vector<float> aRe (size), aIm (size), bRe (size), bIm (size), accRe ((size_t) floorBins), accIm ((size_t) floorBins);
+    juce::Random random (3);
+    for (size_t i = 0; i < size; ++i)
+    {
+        aRe[i] = random.nextFloat() - 0.5f;
+        aIm[i] = random.nextFloat() - 0.5f;
+        bRe[i] = 1.0e-3f * (random.nextFloat() - 0.5f);
+        bIm[i] = 1.0e-3f * (random.nextFloat() - 0.5f);
+    }
+
+    double best = 0.0;
+    for (int round = 0; round < 5; ++round)
+    {
+        const int passes = 400;
+        const auto start = std::chrono::steady_clock::now();
+        for (int pass = 0; pass < passes; ++pass)
+        {
+            std::fill (accRe.begin(), accRe.end(), 0.0f);
+            std::fill (accIm.begin(), accIm.end(), 0.0f);
+            for (int p = 0; p < floorPartitions; ++p)
+            {
+                const auto offset = (size_t) p * floorBins;
+                multiplyAccumulate (aRe.data() + offset, aIm.data() + offset, bRe.data() + offset, bIm.data() + offset,
+                                    accRe.data(), accIm.data(), floorBins);
+            }
+            benchmark::DoNotOptimize (accRe.data());
+            benchmark::DoNotOptimize (accIm.data());
+            benchmark::ClobberMemory();
+        }
+        const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        best = std::max (best, flopsPerComplexMac * floorBins * floorPartitions * passes / seconds);
+    }
+    return best;
+}
+
+double realFftFlops (double n) { return 2.5 * n * std::log2 (n); }
+
+/** FLOP per sample of the cheapest two-level partitioning of an IR of `length` samples
+    for blocks of `block` samples: a uniformly partitioned head of h taps run every
+    block and a tail partitioned in h-sample pieces run every h samples. */
+double twoLevelFlopsPerSample (int length, int block)
+{
+    const double b = block, l = length;
+    const auto headCost = [b] (double h) { return (2.0 * realFftFlops (2.0 * b) + h / b * (b + 1.0) * flopsPerComplexMac) / b; };
+
+    double best = headCost (l);
+    for (double h = 2.0 * b; h < l; h *= 2.0)
+    {
+        const auto tail = (2.0 * realFftFlops (2.0 * h) + (l - h) / h * (h + 1.0) * flopsPerComplexMac) / h;
+        best = std::min (best, headCost (h) + tail);
+    }
+    return best;
+}
+
+int factoryIndexOf (const juce::String& name)
+{
+    for (const auto& ir : getFactoryIRs())
+        if (ir.name == name)
+            return ir.index;
+    return 1;
+}
+
+void Floor (benchmark::State& state)
+{
+    double rate = 0.0;
+    for (auto _ : state)
+        rate = std::max (rate, measureFloor());
+
+    tonvik::bench::floorFlopsPerSecond() = rate;
+    state.counters["gflop_per_s"] = rate * 1.0e-9;
+}
+
+void B1c_ConvolutionOfB1 (benchmark::State& state)
+{
+    const double sampleRate = 48000.0;
+    const int blockSize = 128;
+    const std::array<int, 4> irs { { factoryIndexOf ("CORAL I"), factoryIndexOf ("DIAMOND I"),
+                                     factoryIndexOf ("CORAL I"), factoryIndexOf ("DIAMOND I") } };
+
+    double boundFlops = 0.0, taps = 0.0;
+    for (auto index : irs)
+    {
+        juce::AudioBuffer<float> ir;
+        if (! fetchIRForAnalysis (index, 0, nullptr, ir, sampleRate))
+        {
+            state.SkipWithError ("factory IR missing");
+            return;
+        }
+        boundFlops += sampleRate * twoLevelFlopsPerSample (ir.getNumSamples(), blockSize);
+        taps += ir.getNumSamples() / (double) irs.size();
+    }
+    tonvik::bench::convolutionLowerBoundFlopsPerSecond() = boundFlops;
+
+    juce::dsp::ConvolutionMessageQueue queue;
+    std::vector<std::unique_ptr<ConvolverSlot>> slots;
+    for (auto index : irs)
+    {
+        slots.push_back (std::make_unique<ConvolverSlot> (queue));
+        slots.back()->prepare ({ sampleRate, (juce::uint32) blockSize, 1 });
+        slots.back()->requestFactoryIR (index);
+        slots.back()->loadInitialIRs (index);
+    }
+
+    const auto input = tonvik::bench::makeGuitarLikeInput (sampleRate, 4.0);
+    juce::AudioBuffer<float> block (1, blockSize);
+    tonvik::bench::BlockTimes times;
+    double audioSeconds = 0.0;
+
+    for (auto _ : state)
+    {
+        for (int pos = 0; pos + blockSize <= input.getNumSamples(); pos += blockSize)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            for (size_t s = 0; s < slots.size(); ++s)
+            {
+                block.copyFrom (0, 0, input, (int) s % 2, pos, blockSize);
+                juce::dsp::AudioBlock<float> audio (block);
+                slots[s]->process (juce::dsp::ProcessContextReplacing<float> (audio));
+            }
+            times.add (std::chrono::steady_clock::now() - start, 1.0e6 * blockSize / sampleRate);
+            benchmark::DoNotOptimize (block.getReadPointer (0)[0]);
+        }
+        audioSeconds += input.getNumSamples() / sampleRate;
+    }
+
+    tonvik::bench::RowResult row;
+    row.cpuMsPerSecond = times.total() / 1000.0 / juce::jmax (1.0e-9, audioSeconds);
+    row.p99PercentOfPeriod = times.percentileOfPeriod (0.99);
+    row.maxPercentOfPeriod = times.maxOfPeriod();
+    tonvik::bench::results()["B1c"] = row;
+
+    state.counters["cpu_ms_per_s"] = row.cpuMsPerSecond;
+    state.counters["bound_mflop_per_s"] = boundFlops * 1.0e-6;
+    state.counters["mean_taps"] = taps;
+    if (const auto floor = tonvik::bench::floorFlopsPerSecond(); floor > 0.0)
+    {
+        const auto boundMs = 1000.0 * boundFlops / floor;
+        state.counters["bound_ms_per_s"] = boundMs;
+        state.counters["x_bound"] = row.cpuMsPerSecond / boundMs;
+    }
+}
+} // namespace
+
+BENCHMARK (Floor)->Name ("floor")->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (B1c_ConvolutionOfB1)->Unit (benchmark::kMillisecond)->Iterations (2);

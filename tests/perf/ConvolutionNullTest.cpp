@@ -1,0 +1,158 @@
+// Every convolver configuration the benchmarks run, nulled against an offline
+// double-precision convolution with the same IR: partition sizes, non-uniform heads,
+// block sizes that split or straddle partitions, resampled IRs and the four tail offsets.
+#include "perf/ReferenceConvolution.h"
+#include "support/Signals.h"
+
+#include "engine/ConvolverSlot.h"
+#include "engine/FactoryIRs.h"
+#include "engine/IRPreparation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+using namespace tonvik::test;
+
+namespace
+{
+struct NullCase
+{
+    std::string name;
+    double rate;
+    int preparedBlock;
+    std::vector<int> hostBlocks;
+    std::string factoryIR; // empty: a user IR of `userTaps` samples at `rate`
+    int userTaps = 0;
+};
+
+void PrintTo (const NullCase& c, std::ostream* os) { *os << c.name; }
+
+int factoryIndexOf (const std::string& name)
+{
+    for (const auto& ir : getFactoryIRs())
+        if (ir.name == juce::String (name))
+            return ir.index;
+    return 0;
+}
+
+CabCore::UserIRBank::IR makeRoomIR (int taps, double rate)
+{
+    CabCore::UserIRBank::IR ir;
+    ir.buffer.setSize (1, taps);
+    juce::Random random (taps);
+    for (int i = 0; i < taps; ++i)
+        ir.buffer.setSample (0, i, (float) ((random.nextDouble() * 2.0 - 1.0) * std::exp (-3.0 * i / (double) taps)));
+    ir.sampleRate = rate;
+    ir.name = "room";
+    ir.path = "/irs/room.wav";
+    return ir;
+}
+
+/** The IR an engine plays: prepared, resampled and scaled as the framework scales a resampled IR. */
+juce::AudioBuffer<float> playedIR (const NullCase& c, const CabCore::UserIRBank& bank)
+{
+    juce::AudioBuffer<float> ir;
+    double irRate = c.rate;
+    if (c.factoryIR.empty())
+    {
+        EXPECT_TRUE (fetchIRForAnalysis (1, 1, &bank, ir, c.rate));
+    }
+    else
+    {
+        const auto index = factoryIndexOf (c.factoryIR);
+        const auto& entry = getFactoryIRs()[(size_t) index - 1];
+        juce::AudioBuffer<float> decoded;
+        EXPECT_TRUE (decodeEmbeddedWav (entry.data, entry.size, decoded, irRate));
+        EXPECT_TRUE (fetchIRForAnalysis (index, 0, nullptr, ir, c.rate));
+    }
+    ir.applyGain ((float) (irRate / c.rate));
+    return ir;
+}
+
+class ConvolutionNull : public ::testing::TestWithParam<NullCase> {};
+} // namespace
+
+TEST_P (ConvolutionNull, OutputNullsAgainstOfflineConvolution)
+{
+    const auto& c = GetParam();
+    CabCore::UserIRBank bank;
+    if (c.factoryIR.empty())
+    {
+        CabCore::UserIRBank::IRList irs;
+        irs.push_back (makeRoomIR (c.userTaps, c.rate));
+        bank.publish (std::move (irs));
+    }
+    else
+    {
+        ASSERT_GT (factoryIndexOf (c.factoryIR), 0) << c.factoryIR;
+    }
+
+    const auto ir = playedIR (c, bank);
+    const auto fadeEnd = (int) (0.1 * c.rate);
+    const auto length = fadeEnd + ir.getNumSamples() + (int) (0.3 * c.rate);
+    const auto input = makeWhiteNoise (length, 0.1, 11);
+    const auto reference = convolveOffline (input, ir.getReadPointer (0), (size_t) ir.getNumSamples());
+
+    // Four slots built one after another take all four tail offsets.
+    juce::dsp::ConvolutionMessageQueue queue;
+    for (int s = 0; s < 4; ++s)
+    {
+        ConvolverSlot slot (queue);
+        slot.setBank (&bank);
+        slot.prepare ({ c.rate, (juce::uint32) c.preparedBlock, 1 });
+        if (c.factoryIR.empty())
+        {
+            slot.requestUserIR (1);
+            slot.loadInitialIRs (1);
+        }
+        else
+        {
+            slot.loadInitialIRs (factoryIndexOf (c.factoryIR));
+        }
+        ASSERT_TRUE (slot.hasInstalledEngine());
+
+        auto output = input;
+        for (int start = 0, k = 0; start < length; ++k)
+        {
+            const auto n = std::min (c.hostBlocks[(size_t) k % c.hostBlocks.size()], length - start);
+            float* channels[] = { output.data() + start };
+            juce::dsp::AudioBlock<float> block (channels, 1, (size_t) n);
+            slot.process (juce::dsp::ProcessContextReplacing<float> (block));
+            start += n;
+        }
+
+        double errorEnergy = 0.0, referenceEnergy = 0.0;
+        for (int i = fadeEnd; i < length; ++i)
+        {
+            const auto e = (double) output[(size_t) i] - reference[(size_t) i];
+            errorEnergy += e * e;
+            referenceEnergy += reference[(size_t) i] * reference[(size_t) i];
+        }
+        ASSERT_GT (referenceEnergy, 0.0);
+        const auto relativeErrorDb = 10.0 * std::log10 (errorEnergy / referenceEnergy);
+        RecordProperty ("relative_error_db_" + std::to_string (s), std::to_string (relativeErrorDb));
+        EXPECT_LT (relativeErrorDb, -100.0) << "slot " << s << ", " << ir.getNumSamples() << " taps";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    BenchConfigurations, ConvolutionNull,
+    ::testing::Values (
+        NullCase { "B1Coral", 48000.0, 128, { 128 }, "CORAL I" },
+        NullCase { "B1Diamond", 48000.0, 128, { 128 }, "DIAMOND I" },
+        NullCase { "B2", 48000.0, 512, { 512 }, "CORAL I" },
+        NullCase { "B3", 48000.0, 4096, { 64, 128, 256, 480 }, "DIAMOND I" },
+        NullCase { "B3OddBlocks", 48000.0, 4096, { 1, 7, 300, 4096, 33, 255, 257 }, "CORAL I" },
+        NullCase { "B4", 48000.0, 128, { 128 }, "", 144000 },
+        NullCase { "B5", 48000.0, 128, { 128 }, "GARNET II" },
+        NullCase { "B7", 96000.0, 128, { 128 }, "DIAMOND I" },
+        NullCase { "B6Short64", 48000.0, 64, { 64 }, "", 9600 },
+        NullCase { "B6Mid128", 48000.0, 128, { 128 }, "", 24000 },
+        NullCase { "B6Long64", 48000.0, 64, { 64 }, "", 144000 },
+        NullCase { "B6Long512", 48000.0, 512, { 512 }, "", 144000 }),
+    [] (const auto& info) { return info.param.name; });
