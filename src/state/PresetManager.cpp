@@ -3,6 +3,8 @@
 #include "state/FactoryPresets.h"
 #include "state/ParameterTreeChecks.h"
 #include "state/RegularFile.h"
+#include "state/XmlAttributeCheck.h"
+#include "state/XmlParserGuard.h"
 
 namespace tonvik::state
 {
@@ -111,11 +113,14 @@ bool PresetManager::loadPresetFile (const juce::File& file)
     if (! readPresetBytes (file, bytes))
         return false;
 
-    if (! isPlausibleXml (static_cast<const juce::uint8*> (bytes.getData()), bytes.getSize()))
+    const auto* raw = static_cast<const juce::uint8*> (bytes.getData());
+    // A user's preset file is outside input: the framework's parser must never see
+    // bytes that make it read past its buffer or loop forever.
+    if (! isPlausibleXml (raw, bytes.getSize()) || ! isSafeForFrameworkXmlParser (raw, bytes.getSize()))
         return false;
 
     const auto xml = juce::parseXML (decodeUtf8 (bytes));
-    if (xml == nullptr || ! validateStateTree (*xml, parameters))
+    if (xml == nullptr || ! hasDistinctPlainAttributes (*xml) || ! validateStateTree (*xml, parameters))
         return false;
 
     auto tree = juce::ValueTree::fromXml (*xml);

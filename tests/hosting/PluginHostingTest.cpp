@@ -89,6 +89,8 @@ void checkLoadedPlugin (juce::AudioPluginInstance& plugin, bool reportsRestoredV
 
     // State: what the host saved comes back after a change. LV2 carries parameter
     // changes both ways through its run call, so each step settles with a few blocks.
+    // The restore is judged by what the plug-in then does: the same input through a
+    // freshly prepared plug-in sounds as it did when the state was saved.
     const auto settle = [&]
     {
         plugin.prepareToPlay (sampleRate, blockSize);
@@ -101,10 +103,39 @@ void checkLoadedPlugin (juce::AudioPluginInstance& plugin, bool reportsRestoredV
         plugin.releaseResources();
     };
 
+    const auto render = [&]
+    {
+        std::vector<float> out;
+        juce::Random random (42);
+        plugin.prepareToPlay (sampleRate, blockSize);
+        for (int block = 0; block < 24; ++block)
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto s = block < 4 ? 0.2f * (random.nextFloat() * 2.0f - 1.0f) : 0.0f;
+                buffer.setSample (0, i, s);
+                buffer.setSample (1, i, s);
+            }
+            plugin.processBlock (buffer, midi);
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+        }
+        plugin.releaseResources();
+        return out;
+    };
+
+    const auto largestDifference = [] (const std::vector<float>& a, const std::vector<float>& b)
+    {
+        double largest = 0.0;
+        for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
+            largest = std::max (largest, (double) std::abs (a[i] - b[i]));
+        return largest;
+    };
+
     auto* room = findParameter (plugin, "Room");
     ASSERT_NE (room, nullptr);
     room->setValueNotifyingHost (0.0f);
     settle();
+    const auto dry = render();
 
     juce::MemoryBlock saved;
     plugin.getStateInformation (saved);
@@ -113,20 +144,15 @@ void checkLoadedPlugin (juce::AudioPluginInstance& plugin, bool reportsRestoredV
     room->setValueNotifyingHost (1.0f);
     settle();
     EXPECT_GT (room->getValue(), 0.5f);
-
-    juce::MemoryBlock changed;
-    plugin.getStateInformation (changed);
-    EXPECT_NE (changed, saved);
+    const auto roomy = render();
+    EXPECT_GT (largestDifference (roomy, dry), 1.0e-3); // the room's tail is audible
 
     plugin.setStateInformation (saved.getData(), (int) saved.getSize());
     settle();
-
-    juce::MemoryBlock restored;
-    plugin.getStateInformation (restored);
-    EXPECT_EQ (restored, saved);
+    EXPECT_LT (largestDifference (render(), dry), 1.0e-6);
 
     // JUCE's LV2 host keeps its own copy of parameter values and does not take
-    // the plug-in's restored values back; the saved state above proves the restore.
+    // the plug-in's restored values back; the audio above proves the restore.
     if (reportsRestoredValues)
         EXPECT_LT (room->getValue(), 0.01f);
 }

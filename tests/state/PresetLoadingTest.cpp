@@ -89,6 +89,8 @@ TEST_F (PresetLoading, RefusedFilesChangeNothing)
         { "not XML", "push = 50" },
         { "empty file", "" },
         { "malformed user libraries", presetText (entry ("push", "50") + "<USER_CABS><CAB slot=\"1\" selected=\"0\"/></USER_CABS>") },
+        { "processing instruction followed by text (the parser would loop forever)", presetText (entry ("push", "50") + "<?x?>t") },
+        { "repeated attribute read differently by element and tree", presetText ("<PARAM id=\"push\" id=\"size\" value=\"50\"/>") },
     };
 
     for (const auto& c : cases)
@@ -96,6 +98,13 @@ TEST_F (PresetLoading, RefusedFilesChangeNothing)
         EXPECT_FALSE (manager.loadPresetFile (write ("Refused", c.text))) << c.name;
         EXPECT_EQ (host.snapshot(), before) << c.name;
     }
+
+    // Malformed UTF-8 would let the framework's parser read past its buffer.
+    const auto badUtf8 = manager.getPresetRoot().getChildFile ("User/BadUtf8.zlm");
+    auto bytes = presetText (entry ("push", "50")).toStdString();
+    bytes.insert (bytes.find ("<PARAM"), "\xC3");
+    ASSERT_TRUE (badUtf8.replaceWithData (bytes.data(), bytes.size()));
+    EXPECT_FALSE (manager.loadPresetFile (badUtf8));
 
     EXPECT_FALSE (manager.loadPresetFile (juce::File()));
     EXPECT_FALSE (manager.loadPresetFile (manager.getPresetRoot().getChildFile ("User/Missing.zlm")));
