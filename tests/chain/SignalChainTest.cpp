@@ -26,6 +26,19 @@ std::vector<double> envelope (const std::vector<float>& x, int window)
     return env;
 }
 
+/** The two parts of a stereo signal before and after sample `at`. */
+std::pair<std::vector<std::vector<float>>, std::vector<std::vector<float>>>
+    splitAt (const std::vector<std::vector<float>>& channels, int at)
+{
+    std::vector<std::vector<float>> head, tail;
+    for (const auto& channel : channels)
+    {
+        head.emplace_back (channel.begin(), channel.begin() + at);
+        tail.emplace_back (channel.begin() + at, channel.end());
+    }
+    return { head, tail };
+}
+
 double maxStep (const std::vector<float>& x, int start, int end)
 {
     double largest = 0.0;
@@ -108,10 +121,7 @@ TEST (SignalChain, ChannelModeSwitchCrossfadesOverThirtyMilliseconds)
     auto channels = stereo (left, right);
 
     const int switchAt = (int) (0.2 * fs);
-    std::vector<std::vector<float>> head { { channels[0].begin(), channels[0].begin() + switchAt },
-                                           { channels[1].begin(), channels[1].begin() + switchAt } };
-    std::vector<std::vector<float>> tail { { channels[0].begin() + switchAt, channels[0].end() },
-                                           { channels[1].begin() + switchAt, channels[1].end() } };
+    auto [head, tail] = splitAt (channels, switchAt);
     f.run (head);
     const auto before = rms (head[0], switchAt - 4800, 4800);
     ASSERT_GT (before, 1.0e-3);
@@ -250,10 +260,7 @@ TEST (SignalChain, CabChangeFromAnotherThreadCrossfadesWithoutAClick)
     auto channels = stereo (sine, sine);
 
     const int changeAt = (int) (0.4 * fs);
-    std::vector<std::vector<float>> head { { channels[0].begin(), channels[0].begin() + changeAt },
-                                           { channels[1].begin(), channels[1].begin() + changeAt } };
-    std::vector<std::vector<float>> tail { { channels[0].begin() + changeAt, channels[0].end() },
-                                           { channels[1].begin() + changeAt, channels[1].end() } };
+    auto [head, tail] = splitAt (channels, changeAt);
     f.run (head);
 
     std::thread editor ([&] { f.set ("cab1Index", 19.0f); f.set ("cab2Index", 19.0f); });
