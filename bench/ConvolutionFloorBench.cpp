@@ -7,9 +7,9 @@
 #include "BenchResults.h"
 #include "BenchSignals.h"
 
-#include "engine/ConvolverSlot.h"
+#include "engine/cabpath/ConvolverSlot.h"
 #include "engine/FactoryIRs.h"
-#include "engine/IRPreparation.h"
+#include "engine/cabpath/IRPreparation.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 #include "AllocationCounter.h"
 #include "BenchSignals.h"
 
-#include "engine/ConvolverSlot.h"
+#include "engine/cabpath/ConvolverSlot.h"
 
 #include <benchmark/benchmark.h>
 

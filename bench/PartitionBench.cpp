@@ -4,7 +4,7 @@
 // worst block shows what a longer head costs in the block that computes its tail.
 #include "BenchSignals.h"
 
-#include "engine/PartitionedConvolution.h"
+#include "engine/cabpath/PartitionedConvolution.h"
 
 #include <benchmark/benchmark.h>
 

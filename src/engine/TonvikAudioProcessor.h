@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/CabEngine.h"
-#include "engine/CabEqualiser.h"
-#include "engine/OutputStage.h"
-#include "engine/UnmudStage.h"
+#include "engine/cabpath/CabEngine.h"
+#include "engine/dsp/CabEqualiser.h"
+#include "engine/dsp/OutputStage.h"
+#include "engine/dsp/UnmudStage.h"
 #include "engine/CabParamSnapshot.h"
 #include "engine/MessageThreadPoller.h"
 #include "engine/ParameterIds.h"

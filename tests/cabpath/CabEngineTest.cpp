@@ -1,5 +1,5 @@
 #include "cabpath/TestIRs.h"
-#include "engine/CabEngine.h"
+#include "engine/cabpath/CabEngine.h"
 
 #include <gtest/gtest.h>
 

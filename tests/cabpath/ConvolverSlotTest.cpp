@@ -1,5 +1,5 @@
 #include "cabpath/SlotRig.h"
-#include "engine/IRPreparation.h"
+#include "engine/cabpath/IRPreparation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cabpath/TestIRs.h"
-#include "engine/ConvolverSlot.h"
+#include "engine/cabpath/ConvolverSlot.h"
 
 #include <cmath>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "ChainFixture.h"
 
 #include "engine/FactoryIRs.h"
-#include "engine/IRPreparation.h"
+#include "engine/cabpath/IRPreparation.h"
 
 #include <gtest/gtest.h>
 

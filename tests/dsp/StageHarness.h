@@ -3,10 +3,10 @@
 // Test-side plumbing for the DSP stages: a set of raw parameter values as the processor keeps
 // them, and block-wise processing of whole signals.
 
-#include "engine/CabEqualiser.h"
-#include "engine/OutputStage.h"
+#include "engine/dsp/CabEqualiser.h"
+#include "engine/dsp/OutputStage.h"
 #include "engine/ParameterIds.h"
-#include "engine/UnmudStage.h"
+#include "engine/dsp/UnmudStage.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

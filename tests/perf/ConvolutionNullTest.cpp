@@ -4,9 +4,9 @@
 #include "perf/ReferenceConvolution.h"
 #include "support/Signals.h"
 
-#include "engine/ConvolverSlot.h"
+#include "engine/cabpath/ConvolverSlot.h"
 #include "engine/FactoryIRs.h"
-#include "engine/IRPreparation.h"
+#include "engine/cabpath/IRPreparation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // This binary is linked with FFTW's real-data execute functions wrapped (see
 // tests/CMakeLists.txt): every call the framework makes into FFTW passes through the
 // counters below, so the tests see which FFT the framework really runs.
-#include "engine/PartitionedConvolution.h"
+#include "engine/cabpath/PartitionedConvolution.h"
 
 #include <gtest/gtest.h>
 

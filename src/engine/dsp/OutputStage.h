@@ -4,10 +4,10 @@
 // sanitiser, SIZE trim, clip stage and the global bypass crossfade. The chain calls prepare at
 // the end of prepareToPlay, setBlockTargets right after taking the dry copy, and process last.
 
-#include "engine/BypassMix.h"
-#include "engine/ClipStage.h"
-#include "engine/LinearRamp.h"
-#include "engine/PushSize.h"
+#include "engine/dsp/BypassMix.h"
+#include "engine/dsp/ClipStage.h"
+#include "engine/dsp/LinearRamp.h"
+#include "engine/dsp/PushSize.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

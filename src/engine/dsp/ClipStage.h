@@ -5,7 +5,7 @@
 // stage out over 23 ms. OutputStage calls setBlockTargets once per block and process after the
 // sanitiser.
 
-#include "engine/LinearRamp.h"
+#include "engine/dsp/LinearRamp.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/CabParamSnapshot.h"
-#include "engine/ConvolverSlot.h"
+#include "engine/cabpath/ConvolverSlot.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,4 +1,4 @@
-#include "engine/CabEqualiser.h"
+#include "engine/dsp/CabEqualiser.h"
 
 #include "engine/RawParameter.h"
 

@@ -4,9 +4,9 @@
 // The chain calls prepare from prepareToPlay, setBlockTargets once per block before the cabs,
 // process on the (at most two) processed channels after the room, and reset from releaseResources.
 
-#include "engine/BellBands.h"
-#include "engine/CutoffFilters.h"
-#include "engine/LinearRamp.h"
+#include "engine/dsp/BellBands.h"
+#include "engine/dsp/CutoffFilters.h"
+#include "engine/dsp/LinearRamp.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,4 +1,4 @@
-#include "engine/IRPreparation.h"
+#include "engine/cabpath/IRPreparation.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_dsp/juce_dsp.h>

@@ -3,7 +3,7 @@
 // The equaliser's eight bells. CabEqualiser calls updateCoefficients at the start of every
 // 64-sample sub-block, then processStereo or processMono over that sub-block.
 
-#include "engine/LinearRamp.h"
+#include "engine/dsp/LinearRamp.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,4 +1,4 @@
-#include "engine/BypassMix.h"
+#include "engine/dsp/BypassMix.h"
 
 #include <algorithm>
 #include <cmath>

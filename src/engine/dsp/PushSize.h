@@ -4,7 +4,7 @@
 // resonant peaks blended in), with SIZE's trim gain. OutputStage runs process after the make-up
 // gain and applyTrim after the sanitiser.
 
-#include "engine/LinearRamp.h"
+#include "engine/dsp/LinearRamp.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/FactoryIRs.h"
-#include "engine/PartitionedConvolution.h"
+#include "engine/cabpath/PartitionedConvolution.h"
 #include "irlibrary/UserIRBank.h"
 
 #include <juce_dsp/juce_dsp.h>

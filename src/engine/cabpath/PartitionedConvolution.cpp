@@ -1,4 +1,4 @@
-#include "engine/PartitionedConvolution.h"
+#include "engine/cabpath/PartitionedConvolution.h"
 
 #include <cmath>
 

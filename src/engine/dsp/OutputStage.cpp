@@ -1,7 +1,7 @@
-#include "engine/OutputStage.h"
+#include "engine/dsp/OutputStage.h"
 
 #include "engine/RawParameter.h"
-#include "engine/SampleSanitiser.h"
+#include "engine/dsp/SampleSanitiser.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // The equaliser's high-pass and low-pass stage. CabEqualiser calls setCutoffs once per block
 // and process for the high-pass before and the low-pass after the bells of each sub-block.
 
-#include "engine/LinearRamp.h"
+#include "engine/dsp/LinearRamp.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,6 +1,6 @@
-#include "engine/ConvolverSlot.h"
+#include "engine/cabpath/ConvolverSlot.h"
 
-#include "engine/IRPreparation.h"
+#include "engine/cabpath/IRPreparation.h"
 
 #include <cmath>
 

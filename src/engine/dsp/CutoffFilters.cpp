@@ -1,4 +1,4 @@
-#include "engine/CutoffFilters.h"
+#include "engine/dsp/CutoffFilters.h"
 
 #include <algorithm>
 #include <cmath>

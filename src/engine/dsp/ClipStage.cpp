@@ -1,4 +1,4 @@
-#include "engine/ClipStage.h"
+#include "engine/dsp/ClipStage.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "engine/PushSize.h"
+#include "engine/dsp/PushSize.h"
 
 #include "engine/RawParameter.h"
-#include "engine/Saturation.h"
+#include "engine/dsp/Saturation.h"
 
 #include <algorithm>
 #include <cmath>

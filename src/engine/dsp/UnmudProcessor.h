@@ -3,7 +3,7 @@
 // One UNMUD unit: a 120 Hz band-pass detector driving a 4:1, 6 dB-knee reduction (at most
 // 24 dB) applied as a 120 Hz peaking cut. UnmudStage owns three and drives them per block.
 
-#include "engine/LinearRamp.h"
+#include "engine/dsp/LinearRamp.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

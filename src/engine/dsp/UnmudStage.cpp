@@ -1,4 +1,4 @@
-#include "engine/UnmudStage.h"
+#include "engine/dsp/UnmudStage.h"
 
 #include "engine/RawParameter.h"
 

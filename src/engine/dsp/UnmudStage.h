@@ -5,7 +5,7 @@
 // The chain calls prepare from prepareToPlay, setBlockParameters once per block, process after
 // the equaliser, publishMeter once per block, and reset from releaseResources.
 
-#include "engine/UnmudProcessor.h"
+#include "engine/dsp/UnmudProcessor.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,4 +1,4 @@
-#include "engine/UnmudProcessor.h"
+#include "engine/dsp/UnmudProcessor.h"
 
 #include <algorithm>
 #include <cmath>

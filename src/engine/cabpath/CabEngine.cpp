@@ -1,4 +1,4 @@
-#include "engine/CabEngine.h"
+#include "engine/cabpath/CabEngine.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "engine/BellBands.h"
+#include "engine/dsp/BellBands.h"
 
 #include "engine/RawParameter.h"
 

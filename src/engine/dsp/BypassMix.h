@@ -3,7 +3,7 @@
 // The global bypass: a 30 ms crossfade from the processed signal to the dry copy taken at
 // the start of the block. OutputStage runs it last.
 
-#include "engine/LinearRamp.h"
+#include "engine/dsp/LinearRamp.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
