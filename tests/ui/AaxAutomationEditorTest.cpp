@@ -1,4 +1,5 @@
 #include "ToolkitTestProcessor.h"
+#include "UiTestSupport.h"
 #include "ui/AaxAutomationEditor.h"
 
 #include <gtest/gtest.h>
@@ -127,7 +128,7 @@ TEST (AaxAutomation, OnlyACtrlCmdLeftPressIsTaken)
 
     {
         ScopedModifiers mods { juce::ModifierKeys (ctrlCmd | left) };
-        shield.mouseDown (tonvik::test::makeMouseEvent (shield, { 30, 30 }, juce::ModifierKeys (ctrlCmd | left)));
+        shield.mouseDown (tonvik::test::mouseEventOn (shield, juce::ModifierKeys (ctrlCmd | left), { 30.0f, 30.0f }));
         EXPECT_EQ (editor.getControlParameterIndex (shield), 7);
         EXPECT_EQ (editor.getControlParameterIndex (editor.knob), -1);
 
@@ -139,7 +140,7 @@ TEST (AaxAutomation, OnlyACtrlCmdLeftPressIsTaken)
     }
     {
         ScopedModifiers mods { juce::ModifierKeys (left) };
-        shield.mouseDown (tonvik::test::makeMouseEvent (shield, { 30, 30 }, juce::ModifierKeys (left)));
+        shield.mouseDown (tonvik::test::mouseEventOn (shield, juce::ModifierKeys (left), { 30.0f, 30.0f }));
         EXPECT_EQ (editor.getControlParameterIndex (shield), -1); // cleared by every press
     }
 }
