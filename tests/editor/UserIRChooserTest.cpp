@@ -39,7 +39,6 @@ TEST (UserIRChooser, AnEmptyChoiceStartsNoImport)
 #if JUCE_LINUX
 TEST (UserIRChooser, AFolderAndAFilePickedInTheRealDialogLoadIntoTheCab)
 {
-    UserIRDialogDriver::tolerateXErrors();
     UserIRFolder irs;
     TonvikAudioProcessor processor;
     std::unique_ptr<juce::FileChooser> chooser;
@@ -99,7 +98,6 @@ TEST (UserIRChooser, AFolderAndAFilePickedInTheRealDialogLoadIntoTheCab)
 
 TEST (UserIRChooser, DeletingAnOpenChooserClosesItWithoutAnswer)
 {
-    UserIRDialogDriver::tolerateXErrors();
     std::unique_ptr<juce::FileChooser> chooser;
     int calls = 0;
     tonvik::ui::launchUserIRChooser (chooser, 1, [&] (const juce::Array<juce::File>&) { ++calls; });

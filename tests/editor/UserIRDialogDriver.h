@@ -7,10 +7,6 @@
 
 #include <initializer_list>
 
-#if JUCE_LINUX
- #include <dlfcn.h>
-#endif
-
 namespace tonvik::test
 {
 /** A scratch tree of IR files: root/irs/{a.wav, b.aiff, IR.WAV, notes.txt} and root/loose.wav. */
@@ -42,22 +38,6 @@ struct UserIRFolder
 class UserIRDialogDriver
 {
 public:
-    UserIRDialogDriver() { tolerateXErrors(); }
-
-    /** The framework installs its X error handler only in applications, and a bare X
-        server without a window manager lacks atoms it sets on top-level windows: keep
-        Xlib's default handler from ending the test process. */
-    static void tolerateXErrors()
-    {
-       #if JUCE_LINUX
-        using Handler = int (*) (void*, void*);
-        using SetHandler = Handler (*) (Handler);
-        if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
-            if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-                set ([] (void*, void*) { return 0; });
-       #endif
-    }
-
     bool waitForDialog()
     {
         return pumpMessagesUntil ([this]
