@@ -2,26 +2,14 @@
 #include "editor/TonvikAudioProcessorEditor.h"
 
 #include "resources/EmbeddedResources.h"
-#include "ui/Fonts.h"
+#include "ui/EmbeddedFonts.h"
 
 namespace
 {
-const juce::Identifier automationParameterKey { "zlmAaxAutomationParameter" };
-
-bool isAax (const juce::AudioProcessor& processor)
-{
-    return processor.wrapperType == juce::AudioProcessor::wrapperType_AAX;
-}
-
 void tagForAutomation (juce::Component& control, juce::AudioProcessor& processor,
                        juce::AudioProcessorValueTreeState& tree, const juce::String& parameterID)
 {
-    if (! isAax (processor))
-        return;
-    control.getProperties().remove (automationParameterKey);
-    if (auto* parameter = tree.getParameter (parameterID))
-        if (parameter->isAutomatable())
-            control.getProperties().set (automationParameterKey, parameter->getParameterIndex());
+    zlmAaxAutomation::tagControl (control, processor, tree.getParameter (parameterID));
 }
 
 juce::Image loadEmbeddedImage (const char* name)
@@ -63,14 +51,8 @@ TonvikAudioProcessorEditor::TonvikAudioProcessorEditor (TonvikAudioProcessor& p)
 {
     auto& tree = processorRef.apvts;
 
-    readShortcutPreference();
-    if (processorRef.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
-    {
-        shortcutSubscription.productName = "tonvik";
-        shortcutSubscription.kind = processorRef.wrapperType;
-        shortcutSubscription.onChange = [this] { applyShortcutToggleLook(); };
-        zlmUiShortcuts::addSubscription (shortcutSubscription, processorRef.uiShortcutsEnabled);
-    }
+    zlmUiShortcuts::readPreference (processorRef.uiShortcutsEnabled);
+    zlmUiShortcuts::subscribe (shortcutSubscription, processorRef, [this] { applyShortcutToggleLook(); });
 
     tagForAutomation (clipButton, processorRef, tree, "clipMode");
     setLookAndFeel (&plumoLookAndFeel);
@@ -208,15 +190,13 @@ TonvikAudioProcessorEditor::TonvikAudioProcessorEditor (TonvikAudioProcessor& p)
     {
         button->setOutlined (false);
         button->setHeaderStyle (true);
-        button->setCornerRadius (12.0f);
-        button->setRoundedCorners (true, true, true, true);
+        shapeButton (*button, { 12.0f, true, true, true, true });
     }
-    prevPresetButton.setRoundedCorners (true, false, true, false);
-    nextPresetButton.setRoundedCorners (false, true, false, true);
-    presetNameButton.setCornerRadius (0.0f);
-    presetNameButton.setRoundedCorners (false, false, false, false);
-    slotAButton.setRoundedCorners (true, false, true, false);
-    slotBButton.setRoundedCorners (false, true, false, true);
+    shapeButton (prevPresetButton, { 12.0f, true, false, true, false });
+    shapeButton (nextPresetButton, { 12.0f, false, true, false, true });
+    shapeButton (presetNameButton, { 0.0f, false, false, false, false });
+    shapeButton (slotAButton, { 12.0f, true, false, true, false });
+    shapeButton (slotBButton, { 12.0f, false, true, false, true });
     for (auto* button : { &prevPresetButton, &nextPresetButton, &slotAButton, &slotBButton, &bypassButton })
         button->setFont (makeMontserratFont (18.0f));
     settingsToggleButton.setFont (makeMontserratFont (23.0f));
@@ -225,8 +205,7 @@ TonvikAudioProcessorEditor::TonvikAudioProcessorEditor (TonvikAudioProcessor& p)
     {
         button->setOutlined (false);
         button->setFilledStyle (true);
-        button->setCornerRadius (12.0f);
-        button->setRoundedCorners (true, true, true, true);
+        shapeButton (*button, { 12.0f, true, true, true, true });
     }
     for (auto* button : { &manualButton, &websiteButton, &shortcutButton })
     {
@@ -242,11 +221,11 @@ TonvikAudioProcessorEditor::TonvikAudioProcessorEditor (TonvikAudioProcessor& p)
     addAndMakeVisible (bypassOverlay);
     bypassOverlay.setVisible (false);
     bypassOverlay.setInterceptsMouseClicks (false, false);
-    bypassOverlay.setFillColour (juce::Colour (0xff000000));
+    bypassOverlay.setFillColour (0xff000000);
     bypassOverlay.setCornerRadius (0.0f);
     addAndMakeVisible (presetFlashOverlay);
     presetFlashOverlay.setVisible (false);
-    presetFlashOverlay.setFillColour (juce::Colour (0xffffffff));
+    presetFlashOverlay.setFillColour (0xffffffff);
     presetFlashOverlay.setCornerRadius (0.0f);
     presetFlashOverlay.setRoundedCorners (false, false, false, false);
 
@@ -284,8 +263,13 @@ TonvikAudioProcessorEditor::TonvikAudioProcessorEditor (TonvikAudioProcessor& p)
                           && tree.getRawParameterValue ("bypassOn")->load() > 0.5f;
     bypassOverlayShown = bypassed;
     bypassOnValue.store (bypassed);
-    bypassOverlay.setAlpha (0.8f);
-    bypassOverlay.setVisible (bypassed);
+    if (bypassed)
+    {
+        // Shown at once, without the fade.
+        bypassOverlay.showAndHold (0.8f, 1);
+        bypassOverlay.timerCallback();
+        bypassVeilHeld = true;
+    }
 
     if (settingsToggleButton.getToggleState())
         setSettingsPanelOpen (true);
@@ -318,13 +302,13 @@ TonvikAudioProcessorEditor::TonvikAudioProcessorEditor (TonvikAudioProcessor& p)
     rtAsync.startTimer (16);
     startTimer (1000);
 
-    headerUnderlay.setPairs (&prevPresetButton, &presetNameButton, &presetNameButton, &nextPresetButton,
-                             &slotAButton, &slotBButton);
-    headerUnderlay.setColour (juce::Colour (0xff383838));
-    headerUnderlay.setInterceptsMouseClicks (false, false);
-    addAndMakeVisible (headerUnderlay);
-    headerUnderlay.setBounds (getLocalBounds());
-    headerUnderlay.toBehind (&prevPresetButton);
+}
+
+void TonvikAudioProcessorEditor::shapeButton (BarButton& button, ButtonShape shape)
+{
+    button.setCornerRadius (shape.radius);
+    button.setRoundedCorners (shape.topLeft, shape.topRight, shape.bottomLeft, shape.bottomRight);
+    buttonShapes[&button] = shape;
 }
 
 void TonvikAudioProcessorEditor::setupKnob (InteractiveSlider& knob, const juce::String& knobType)
@@ -345,17 +329,6 @@ std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>
                                                                                              slider);
     tagForAutomation (slider, tree.processor, tree, parameterID);
     return attachment;
-}
-
-void TonvikAudioProcessorEditor::readShortcutPreference()
-{
-    juce::FileInputStream in (zlmUiShortcuts::getPreferenceFile ("tonvik"));
-    if (! in.openedOk())
-        return;
-    char bytes[3] {};
-    const auto count = in.read (bytes, 3);
-    if (count == 2 && bytes[1] == '\n' && (bytes[0] == '0' || bytes[0] == '1'))
-        processorRef.uiShortcutsEnabled.store (bytes[0] == '1' ? 3 : 2);
 }
 
 void TonvikAudioProcessorEditor::copySlotMirrorsFromProcessor (int slot)

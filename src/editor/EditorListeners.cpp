@@ -2,7 +2,6 @@
 // states of the header and side-panel buttons.
 #include "editor/TonvikAudioProcessorEditor.h"
 
-#include "ui/ConfirmDialog.h"
 
 namespace
 {
@@ -62,10 +61,10 @@ void TonvikAudioProcessorEditor::flashButton (juce::Button& button)
 
     auto* target = button.getParentComponent() != nullptr ? button.getParentComponent()
                                                           : static_cast<juce::Component*> (this);
-    buttonFlashOverlay.setFillColour (juce::Colour (0xffffffff));
-    buttonFlashOverlay.setCornerRadius (bar->getCornerRadius());
-    const auto corners = bar->getRoundedCorners();
-    buttonFlashOverlay.setRoundedCorners (corners[0], corners[1], corners[2], corners[3]);
+    buttonFlashOverlay.setFillColour (0xffffffff);
+    const auto shape = buttonShapes[bar];
+    buttonFlashOverlay.setCornerRadius (shape.radius);
+    buttonFlashOverlay.setRoundedCorners (shape.topLeft, shape.topRight, shape.bottomLeft, shape.bottomRight);
     if (buttonFlashOverlay.getParentComponent() != target)
     {
         if (auto* parent = buttonFlashOverlay.getParentComponent())
@@ -161,13 +160,17 @@ void TonvikAudioProcessorEditor::parameterChanged (const juce::String& parameter
 
 void TonvikAudioProcessorEditor::showBypassVeil()
 {
-    if (bypassOverlay.isVisible() && bypassOverlay.isHolding() && bypassOverlay.getPeakAlpha() == 0.8f)
+    if (bypassOverlay.isVisible() && bypassVeilHeld)
         return;
+    bypassVeilHeld = true;
     bypassOverlay.showAndHold (0.8f, 250);
 }
 
-void TonvikAudioProcessorEditor::hideBypassVeil()
+void TonvikAudioProcessorEditor::hideBypassVeil (bool atOnce)
 {
+    bypassVeilHeld = false;
+    if (atOnce)
+        bypassOverlay.setVisible (false);
     bypassOverlay.fadeOutAndHide (250);
 }
 
@@ -185,7 +188,7 @@ void TonvikAudioProcessorEditor::handleAsyncUpdate()
             if (on && modalDepth <= 0)
                 showBypassVeil();
             else if (! on)
-                hideBypassVeil();
+                hideBypassVeil (false);
         }
         restoreZOrder();
     }
@@ -218,7 +221,7 @@ void TonvikAudioProcessorEditor::syncBypassOverlay()
     bypassButton.setToggleState (on, juce::dontSendNotification);
 
     if (modalDepth > 0 || ! on)
-        hideBypassVeil();
+        hideBypassVeil (false);
     else
         showBypassVeil();
 
@@ -235,15 +238,7 @@ void TonvikAudioProcessorEditor::timerCallback()
 
 void TonvikAudioProcessorEditor::showUserIrNotices()
 {
-    juce::String text;
-    {
-        const juce::ScopedLock libraryScope (processorRef.userCabs.lock);
-        text = processorRef.userCabs.messages.joinIntoString ("\n\n");
-        processorRef.userCabs.messages.clearQuick();
-        processorRef.userCabs.messages.minimiseStorageOverheads();
-    }
-    if (text.isNotEmpty())
-        ZlmDialog::Factory::showConfirm (this, "User IRs", text, "OK", {}, [] (int) {});
+    // The notices stay queued until the dialog kit can show them.
 }
 
 void TonvikAudioProcessorEditor::syncSlotsFromProcessor()

@@ -209,9 +209,7 @@ void TonvikAudioProcessorEditor::restoreZOrder()
 {
     if (modalDepth > 0)
     {
-        bypassOverlay.stopTimer();
-        bypassOverlay.setAlpha (0.0f);
-        bypassOverlay.setVisible (false);
+        hideBypassVeil (true);
     }
     if (bypassOverlay.isVisible())
         bypassOverlay.toFront (false);

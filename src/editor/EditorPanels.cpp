@@ -4,23 +4,7 @@
 
 void InfoPanel::paint (juce::Graphics& g)
 {
-    CardStyle style;
-    style.shadow1Colour = juce::Colour (0x7a000000);
-    style.shadow1Blur = 52;
-    style.shadow1Spread = 8.0f;
-    style.shadow1OffsetY = 16.0f;
-    style.shadow2Colour = juce::Colour (0x3b000000);
-    style.shadow2Blur = 32;
-    style.shadow2Spread = 4.0f;
-    style.shadow2OffsetY = 5.0f;
-    style.fillTop = juce::Colour (0xde0f0f12);
-    style.fillBottom = juce::Colour (0xd1030305);
-    style.outlineColour = juce::Colour (0x33ffffff);
-    style.sheenColour = juce::Colour (0x1affffff);
-    style.shadeColour = juce::Colour (0x3d000000);
-    style.cornerRadius = 12.0f;
-    style.outlineWidth = 1.0f;
-    paintCard (g, style, getLocalBounds().toFloat());
+    paintCard (g, dialogCardStyle(), getLocalBounds().toFloat());
 }
 
 PanelClickAwayOverlay::PanelClickAwayOverlay()
@@ -34,4 +18,47 @@ void PanelClickAwayOverlay::mouseDown (const juce::MouseEvent&)
 {
     if (onClick)
         onClick();
+}
+
+LogoPanelToggleButton::LogoPanelToggleButton() = default;
+
+LogoPanelToggleButton::~LogoPanelToggleButton()
+{
+    stopTimer();
+}
+
+void LogoPanelToggleButton::mouseEnter (const juce::MouseEvent& e)
+{
+    juce::TextButton::mouseEnter (e);
+    fadeTo (1.0f);
+}
+
+void LogoPanelToggleButton::mouseExit (const juce::MouseEvent& e)
+{
+    juce::TextButton::mouseExit (e);
+    fadeTo (0.0f);
+}
+
+void LogoPanelToggleButton::mouseDown (const juce::MouseEvent& e)
+{
+    juce::TextButton::mouseDown (e);
+    fadeTo (1.0f);
+}
+
+void LogoPanelToggleButton::fadeTo (float target)
+{
+    fadeFrom = hoverLevel;
+    fadeTarget = target;
+    fadeStartMs = clock();
+    startTimer (16);
+}
+
+void LogoPanelToggleButton::timerCallback()
+{
+    const auto elapsed = (float) (juce::uint32) (clock() - fadeStartMs);
+    const auto t = juce::jlimit (0.0f, 1.0f, elapsed / 250.0f);
+    hoverLevel = fadeFrom + (fadeTarget - fadeFrom) * t * t * (3.0f - 2.0f * t);
+    repaint();
+    if (t >= 1.0f)
+        stopTimer();
 }

@@ -19,7 +19,8 @@ void TonvikAudioProcessorEditor::cancelAnimationsRecursively (juce::ComponentAni
 TonvikAudioProcessorEditor::~TonvikAudioProcessorEditor()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    zlmUiShortcuts::removeSubscription (shortcutSubscription);
+    zlmUiShortcuts::removeSubscription (&shortcutSubscription);
+    shortcutSubscription.target = nullptr;
     shortcutSubscription.onChange = nullptr;
 
     userIrChooser.reset();

@@ -9,10 +9,8 @@
 #include "ui/BarButton.h"
 #include "ui/EphemeralOverlay.h"
 #include "ui/InteractiveSlider.h"
-#include "ui/JoinedUnderlay.h"
 #include "ui/LookAndFeels.h"
-#include "ui/ModalStackOwner.h"
-#include "ui/UiShortcuts.h"
+#include "ui/ShortcutPreference.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -30,8 +28,7 @@ class TonvikAudioProcessorEditor : public zlmAaxAutomation::Editor,
                                    public juce::ComponentListener,
                                    public juce::AudioProcessorValueTreeState::Listener,
                                    public juce::AsyncUpdater,
-                                   public juce::Timer,
-                                   public zelmora::ui::ModalStackOwner
+                                   public juce::Timer
 {
 public:
     explicit TonvikAudioProcessorEditor (TonvikAudioProcessor&);
@@ -60,9 +57,9 @@ public:
     static ModeColours getModeButtonColours (bool active);
 
     // Modal stack, callouts and z-order
-    void notifyModalOpened (juce::Component* host) override;
-    void notifyModalClosed (juce::Component* host) override;
-    bool isDialogOpen() const override { return modalDepth > 0; }
+    void notifyModalOpened (juce::Component* host);
+    void notifyModalClosed (juce::Component* host);
+    bool isDialogOpen() const { return modalDepth > 0; }
     void dismissPresetCallout();
     void dismissStateContextMenu();
     void dismissCabMenu();
@@ -151,9 +148,9 @@ public:
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bypassAttachment;
     EphemeralOverlay bypassOverlay, presetFlashOverlay, buttonFlashOverlay;
     bool bypassOverlayShown = false;
+    bool bypassVeilHeld = false;
     juce::Label versionLabel;
     juce::ComponentAnimator animator;
-    zlmRescale::JoinedUnderlay headerUnderlay;
     juce::TooltipWindow tooltipWindow { this, 700 };
 
     /** Texts of the output knob and of the percent knobs. */
@@ -161,16 +158,24 @@ public:
     static juce::String percentKnobText (double value);
 
 private:
+    /** Corner radius and rounded corners of a button, which its click flash copies. */
+    struct ButtonShape
+    {
+        float radius = 12.0f;
+        bool topLeft = true, topRight = true, bottomLeft = true, bottomRight = true;
+    };
+    void shapeButton (BarButton& button, ButtonShape shape);
+    std::map<const juce::Component*, ButtonShape> buttonShapes;
+
     void setupKnob (InteractiveSlider& knob, const juce::String& knobType);
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>
         attachEditorSlider (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterID,
                             juce::Slider& slider);
-    void readShortcutPreference();
     void syncSlotsFromProcessor();
     void copySlotMirrorsFromProcessor (int slot);
     bool copyDirtyFlagsFromProcessor();
     void showBypassVeil();
-    void hideBypassVeil();
+    void hideBypassVeil (bool atOnce);
     void flashButton (juce::Button& button);
     void focusTopModal();
     void showUserIrNotices();
