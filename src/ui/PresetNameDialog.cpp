@@ -12,6 +12,7 @@ PresetNameContent::PresetNameContent (const juce::String& title, const juce::Str
     promptLabel.setFont (makeMontserratFont (15.0f));
     promptLabel.resized();
     promptLabel.repaint();
+    resized(); // lay out again with the prompt's own font
     if (confirmButton.getButtonText() != "SAVE")
         confirmButton.setButtonText ("SAVE");
 }

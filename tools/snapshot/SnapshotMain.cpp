@@ -130,7 +130,11 @@ int main (int argc, char** argv)
     window->setTopLeftPosition (0, 0);
     window->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     window->setVisible (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    // Let the window take the keyboard focus first, as it has when a user opens a dialog.
+    window->grabKeyboardFocus();
+    for (int waited = 0; waited < 1000 && (window->getPeer() == nullptr || ! window->getPeer()->isFocused()); waited += 20)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
 
     auto* editor = zelmora::ui::findModalStackOwner (*window);
     tonvik::snapshot::ShowContext context { *processor, *window, editor != nullptr ? *editor : *window };
