@@ -384,3 +384,29 @@ TEST (JoinedUnderlay, FillsTheSeamOfTouchingPairsInItsOwnSpace)
     EXPECT_EQ (image.getPixelAt (150 - 20, 20 - 5).getARGB(), 0u);
 }
 } // namespace
+
+#include "engine/TonvikAudioProcessor.h"
+#include "editor/TonvikAudioProcessorEditor.h"
+
+namespace
+{
+TEST (CreateEditor, TheHostGetsTheWrapperAroundTheMainEditorAtBaseSize)
+{
+    settingsFile().deleteFile();
+    TonvikAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    auto* wrapper = dynamic_cast<zlmRescale::Editor*> (editor.get());
+    ASSERT_NE (wrapper, nullptr);
+    EXPECT_EQ (wrapper->getWidth(), 992);
+    EXPECT_EQ (wrapper->getHeight(), 640);
+    auto* main = dynamic_cast<TonvikAudioProcessorEditor*> (&wrapper->getMainEditor());
+    ASSERT_NE (main, nullptr);
+    EXPECT_EQ (main->getTransform(), juce::AffineTransform()); // the transform goes on a plain holder
+    ASSERT_TRUE (wrapper->getSurface().isDialogOpen);
+    EXPECT_FALSE (wrapper->getSurface().isDialogOpen());
+    main->modalDepth = 1;
+    EXPECT_TRUE (wrapper->getSurface().isDialogOpen());
+    main->modalDepth = 0;
+    editor.reset();
+}
+} // namespace
