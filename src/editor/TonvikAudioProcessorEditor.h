@@ -101,6 +101,8 @@ public:
     // Cab menus and alignment (filled in by the cab code)
     void showCabMenuFor (juce::Component& selector);
     void alignCabs (int cab1Index, int cab2Index, bool fromRandomise);
+    /** Opens the chooser that imports user IR files and folders into cab 1 or 2. */
+    void openUserCabPicker (int cab);
     /** Clears the open state and hover locks of the selector whose cab menu closed. */
     void releaseCabMenuSelector();
 

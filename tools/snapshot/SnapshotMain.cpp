@@ -10,6 +10,7 @@
 #include "common/ParameterAssignment.h"
 #include "support/X11Errors.h"
 #include "ui/ModalStackOwner.h"
+#include "ui/RescaleSurface.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -127,6 +128,11 @@ int main (int argc, char** argv)
             return fail ("unknown parameter or missing value in " + assignment);
 
     auto window = createWindow (*processor);
+    // The plug-in's own wrapper shows the scale; the stand-in is scaled by the snapshot.
+    auto* wrapper = dynamic_cast<zlmRescale::Editor*> (window.get());
+    if (wrapper != nullptr)
+        wrapper->getSurface().applyScale (options.scale, false);
+    const auto snapshotScale = wrapper != nullptr ? 1.0f : (float) options.scale / 100.0f;
     window->setTopLeftPosition (0, 0);
     window->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     window->setVisible (true);
@@ -136,7 +142,16 @@ int main (int argc, char** argv)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
 
+    if (wrapper != nullptr && wrapper->getWidth() != 992 * options.scale / 100)
+    {
+        const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+        return fail (juce::String (options.scale) + " % does not fit on this " + juce::String (area.getWidth()) + " x "
+                     + juce::String (area.getHeight()) + " screen; use a larger one, e.g. xvfb-run -s \"-screen 0 2560x1440x24\"");
+    }
+
     auto* editor = zelmora::ui::findModalStackOwner (*window);
+    if (editor == nullptr && wrapper != nullptr)
+        editor = &wrapper->getMainEditor();
     tonvik::snapshot::ShowContext context { *processor, *window, editor != nullptr ? *editor : *window };
     for (const auto& name : options.shows)
     {
@@ -146,7 +161,7 @@ int main (int argc, char** argv)
     }
     juce::MessageManager::getInstance()->runDispatchLoopUntil (options.waitMs);
 
-    const auto image = window->createComponentSnapshot (window->getLocalBounds(), true, (float) options.scale / 100.0f);
+    const auto image = window->createComponentSnapshot (window->getLocalBounds(), true, snapshotScale);
     options.output.deleteFile();
     juce::FileOutputStream stream (options.output);
     juce::PNGImageFormat png;
