@@ -41,7 +41,7 @@ mkdir -p "$tsan"
 tonvik_configure "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONVIK_BUILD_PLUGIN=OFF \
     -DTONVIK_SANITIZE=thread
 # Only the binaries whose tests run threads against each other.
-tsan_suites=(cabpath chain engine perf irlibrary state cabpanel)
+tsan_suites=(cabpath chain engine perf irlibrary state cabpanel presetui editor)
 cmake --build "$tsan" -j "$TONVIK_JOBS" --target "${tsan_suites[@]/#/test_}"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     run_ctest "$tsan" -R "^($(IFS='|'; echo "${tsan_suites[*]}"))\."
