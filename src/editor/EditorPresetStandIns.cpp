@@ -1,5 +1,4 @@
-// Stand-ins until the dialog kit and the list callout exist.
+// Stand-in until the list callout exists.
 #include "editor/TonvikAudioProcessorEditor.h"
 
 void TonvikAudioProcessorEditor::showPresetCalloutMenu() {}
-void TonvikAudioProcessorEditor::showPresetMessage (const juce::String&, const juce::String&) {}

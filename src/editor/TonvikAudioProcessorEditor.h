@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/CabPanelStandIn.h"
+#include "cabpanel/CabView.h"
 #include "editor/EditorClock.h"
 #include "editor/EditorPanels.h"
 #include "editor/PresetRow.h"
@@ -103,6 +103,8 @@ public:
     // Cab menus and alignment (filled in by the cab code)
     void showCabMenuFor (juce::Component& selector);
     void alignCabs (int cab1Index, int cab2Index, bool fromRandomise);
+    /** Opens the chooser that imports user IR files and folders into cab 1 or 2. */
+    void openUserCabPicker (int cab);
     /** Clears the open state and hover locks of the selector whose cab menu closed. */
     void releaseCabMenuSelector();
 
@@ -137,7 +139,7 @@ public:
     juce::WeakReference<juce::Component> topModal;
     std::vector<juce::WeakReference<juce::Component>> modalStack;
 
-    std::unique_ptr<CabPanelStandIn> cabView;
+    std::unique_ptr<vik::CabView> cabView;
     InteractiveSlider outputKnob, pushKnob, sizeKnob;
 
     juce::WeakReference<juce::Component> presetCallout, stateMenuCallout, cabMenuCallout;

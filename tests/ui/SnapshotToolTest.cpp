@@ -38,9 +38,14 @@ TEST (SnapshotTool, WritesTheEditorWithADialogAtTheChosenScale)
     };
     const Case cases[] = {
         { { "--show", "confirm" }, 992, 640 },
+        { { "--show", "scale-menu", "--show", "state-menu", "--wait", "300" }, 992, 640 },
+        { { "--show", "list-callout", "--set-factory-failed", "--scale", "75" }, 744, 480 },
         { { "--show", "preset-name", "--scale", "75", "--wait", "400" }, 744, 480 },
         { { "--scale", "200", "--set", "outputGain=-3", "--preset", "Factory/Bedroom Hero" }, 1984, 1280 },
     };
+    // The wrapper shows 200 % only where it fits (2016 x 1352 with the margins).
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    const bool bigScreen = screen.getWidth() >= 2016 && screen.getHeight() >= 1352;
 
     for (const auto& c : cases)
     {
@@ -50,6 +55,12 @@ TEST (SnapshotTool, WritesTheEditorWithADialogAtTheChosenScale)
         juce::StringArray args { file.getFullPathName() };
         args.addArray (c.extra);
         const auto run = runSnapshot (args);
+        if (c.width > 1280 && ! bigScreen)
+        {
+            EXPECT_NE (run.exitCode, 0);
+            EXPECT_TRUE (run.output.contains ("does not fit")) << run.output;
+            continue;
+        }
         ASSERT_EQ (run.exitCode, 0) << run.output;
 
         const auto image = juce::ImageFileFormat::loadFrom (file);
@@ -58,12 +69,16 @@ TEST (SnapshotTool, WritesTheEditorWithADialogAtTheChosenScale)
         EXPECT_EQ (image.getHeight(), c.height);
     }
 
-    // The confirm dialog at 100 %: dimmed surface, and its first button where the layout puts it.
+    // The confirm dialog at 100 %: dimmed surface (black at 140/255 over it), and its first
+    // button where the layout puts it.
+    const auto plainFile = scratch ("plain.png");
+    ASSERT_EQ (runSnapshot ({ plainFile.getFullPathName() }).exitCode, 0);
+    const auto plain = juce::ImageFileFormat::loadFrom (plainFile).getPixelAt (5, 5);
     const auto file = scratch ("confirm.png");
     ASSERT_EQ (runSnapshot ({ file.getFullPathName(), "--show", "confirm" }).exitCode, 0);
     const auto image = juce::ImageFileFormat::loadFrom (file);
     const auto backdrop = image.getPixelAt (5, 5);
-    EXPECT_NEAR (backdrop.getRed(), 0x0a, 1);
+    EXPECT_NEAR (backdrop.getRed(), plain.getRed() * 115 / 255, 1);
     const auto button = image.getPixelAt (362, 360);
     EXPECT_NEAR (button.getRed(), 0x2d, 3);
 }
