@@ -232,7 +232,7 @@ TEST_F (EditorModal, UserIrNoticesShowAsOneDialogAndWaitForAnOpenOne)
     ASSERT_TRUE (pumpMessagesUntil ([&]
                                     {
                                         const auto open = openConfirms (e);
-                                        return open.size() == 1 && open[0] != notice;
+                                        return open.size() == 1 && open[0]->messageLabel.getText() == "CAB 1: later";
                                     }, 5000));
     EXPECT_EQ (openConfirms (e)[0]->messageLabel.getText(), "CAB 1: later");
     openConfirms (e)[0]->confirmButton.triggerClick();
