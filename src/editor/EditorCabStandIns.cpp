@@ -1,12 +1,4 @@
-// Stand-ins for the cab menus and the cab alignment until they exist.
+// Stand-in for the cab alignment until the cab panel is in the editor.
 #include "editor/TonvikAudioProcessorEditor.h"
 
-void TonvikAudioProcessorEditor::showCabMenuFor (juce::Component&) {}
 void TonvikAudioProcessorEditor::alignCabs (int, int, bool) {}
-
-void TonvikAudioProcessorEditor::releaseCabMenuSelector()
-{
-    if (auto* selector = cabMenuSelector.get())
-        selector->repaint();
-    cabMenuSelector = nullptr;
-}
