@@ -82,6 +82,7 @@ protected:
 
     void TearDown() override
     {
+        HoverFadeRegistry::mouseProbe() = savedProbe;
         editor.reset();
         extra1.reset();
         extra2.reset();
@@ -89,6 +90,7 @@ protected:
     }
 
     std::unique_ptr<vik::CabSelector> extra1, extra2;
+    const HoverFadeRegistry::MouseProbe savedProbe = HoverFadeRegistry::mouseProbe();
 };
 
 int numFactoryIRs() { return (int) getFactoryIRs().size(); }
@@ -146,7 +148,6 @@ TEST_F (CabMenu, FactoryListWithTheCurrentIRTicked)
     EXPECT_FALSE (selector.menuOpen);
     EXPECT_FLOAT_EQ (hoverLevelAfterTicks (selector.combo), 0.0f);
     EXPECT_TRUE (menuClosed());
-    HoverFadeRegistry::mouseProbe().isOver = nullptr;
 }
 
 TEST_F (CabMenu, PickingAFactoryRowSetsTheIndexInOneGesture)
@@ -268,7 +269,6 @@ TEST_F (CabMenu, OpeningTheOtherCabsMenuClosesTheFirst)
     EXPECT_FLOAT_EQ (hoverLevelAfterTicks (second.combo), 1.0f);
     EXPECT_TRUE (pumpMessagesUntil ([&] { return firstMenu == nullptr; }));
     EXPECT_NE (menu(), nullptr);
-    HoverFadeRegistry::mouseProbe().isOver = nullptr;
 }
 
 TEST_F (CabMenu, SelectUserIRsOpensTheChooserAndImportsTheChosenFolder)
