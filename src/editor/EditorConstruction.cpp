@@ -302,6 +302,15 @@ TonvikAudioProcessorEditor::TonvikAudioProcessorEditor (TonvikAudioProcessor& p)
     rtAsync.startTimer (16);
     startTimer (1000);
 
+    headerUnderlay.setPair (0, &prevPresetButton, &presetNameButton);
+    headerUnderlay.setPair (1, &presetNameButton, &nextPresetButton);
+    headerUnderlay.setPair (2, &slotAButton, &slotBButton);
+    headerUnderlay.setColour (juce::Colour (0xff383838));
+    headerUnderlay.setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (headerUnderlay);
+    headerUnderlay.setBounds (getLocalBounds());
+    headerUnderlay.toBehind (&prevPresetButton);
+
 }
 
 void TonvikAudioProcessorEditor::shapeButton (BarButton& button, ButtonShape shape)

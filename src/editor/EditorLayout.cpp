@@ -6,6 +6,9 @@ void TonvikAudioProcessorEditor::resized()
     const auto w = getWidth();
     const auto h = getHeight();
 
+    headerUnderlay.setBounds (0, 0, w, h);
+    headerUnderlay.repaint();
+
     prevPresetButton.setBounds (172, 15, 34, 34);
     bypassButton.setBounds (w - 98, 15, 50, 34);
     settingsToggleButton.setBounds (bypassButton.getX() - 46, 15, 34, 34);

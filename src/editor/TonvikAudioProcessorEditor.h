@@ -10,6 +10,7 @@
 #include "ui/BarButton.h"
 #include "ui/EphemeralOverlay.h"
 #include "ui/InteractiveSlider.h"
+#include "ui/JoinedUnderlay.h"
 #include "ui/LookAndFeels.h"
 #include "ui/ModalStackOwner.h"
 #include "ui/ShortcutPreference.h"
@@ -170,6 +171,7 @@ public:
     bool bypassVeilHeld = false;
     juce::Label versionLabel;
     juce::ComponentAnimator animator;
+    zlmRescale::JoinedUnderlay headerUnderlay;
     juce::TooltipWindow tooltipWindow { this, 700 };
 
     /** Texts of the output knob and of the percent knobs. */

@@ -47,6 +47,7 @@ const Placement placements[] {
     { "version", CHILD (versionLabel), CHILD (settingsPanel), { 16, 216, 208, 16 } },
     { "bypass veil", CHILD (bypassOverlay), editorItself, { 0, 64, 992, 576 } },
     { "click-away", CHILD (panelClickAway), editorItself, { 0, 0, 992, 640 } },
+    { "header underlay", CHILD (headerUnderlay), editorItself, { 0, 0, 992, 640 } },
 };
 #undef CHILD
 } // namespace
@@ -113,7 +114,9 @@ TEST_F (EditorLayout, PaintsBackgroundHeaderAndLogo)
     EXPECT_EQ (argbAt (image, 980, 60), 0xff1c1c1cu);
     EXPECT_EQ (argbAt (image, 20, 400), 0xff171717u) << "window body beside the cab panel";
     EXPECT_EQ (argbAt (image, 762, 32), 0xff1c1c1cu) << "gap between > and A";
-    EXPECT_TRUE (tonvik::test::closeColours (image.getPixelAt (205, 16), juce::Colour (0xff383838u), 1)) << "header button";
+    for (const int x : { 205, 206, 207, 721, 722, 723, 801, 802, 803 })
+        EXPECT_TRUE (tonvik::test::closeColours (image.getPixelAt (x, 32), juce::Colour (0xff383838u), 1))
+            << "no seam at x " << x;
     EXPECT_EQ (argbAt (image, 172, 15), 0xff1c1c1cu) << "rounded corner of <";
     // The logo's red ring lies inside its box and nothing of it outside.
     auto redInside = 0;
