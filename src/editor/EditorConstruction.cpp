@@ -278,7 +278,7 @@ TonvikAudioProcessorEditor::TonvikAudioProcessorEditor (TonvikAudioProcessor& p)
     refreshClipButton();
     refreshMonoStereoButton();
 
-    // The key listener of the command code is created here once it exists.
+    installShortcutKeys();
     setWantsKeyboardFocus (true);
 
     trackedParamIndex.clear();
@@ -333,11 +333,7 @@ std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>
 
 void TonvikAudioProcessorEditor::copySlotMirrorsFromProcessor (int slot)
 {
-    const auto s = (size_t) (slot > 0 ? 1 : 0);
-    slotHasBaseline[s].store (processorRef.slotHasBaseline[s].load());
-    for (size_t i = 0; i < slotBaseline[s].size(); ++i)
-        slotBaseline[s][i] = processorRef.baselines[s][i].load();
-    slotDirty[s].store (processorRef.slotDirty[s].load());
+    copySlotInfo (slot, tonvik::presetui::readSlotInfo (processorRef, slot));
 }
 
 void TonvikAudioProcessorEditor::setSettingsPanelOpen (bool open)

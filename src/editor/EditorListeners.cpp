@@ -53,7 +53,7 @@ void TonvikAudioProcessorEditor::raiseDirtyIgnoreWindow (juce::uint32 durationMs
     tonvik::editor::raiseStamp (dirtyIgnoreUntilMs, now, now + durationMs);
 }
 
-void TonvikAudioProcessorEditor::flashButton (juce::Button& button)
+void TonvikAudioProcessorEditor::flashButton (juce::Button& button, int pulses)
 {
     auto* bar = dynamic_cast<BarButton*> (&button);
     if (bar == nullptr || bar == &presetNameButton)
@@ -72,7 +72,7 @@ void TonvikAudioProcessorEditor::flashButton (juce::Button& button)
         target->addAndMakeVisible (buttonFlashOverlay);
     }
     buttonFlashOverlay.setBounds (button.getBounds());
-    buttonFlashOverlay.flash (0.4f, 60, 260, 1);
+    buttonFlashOverlay.flash (0.4f, 60, 260, pulses);
     focusTopModal();
 }
 

@@ -4,12 +4,14 @@
 #include "editor/EditorClock.h"
 #include "editor/EditorPanels.h"
 #include "editor/PresetRow.h"
+#include "presetui/SlotActions.h"
 #include "engine/TonvikAudioProcessor.h"
 #include "ui/AaxAutomationEditor.h"
 #include "ui/BarButton.h"
 #include "ui/EphemeralOverlay.h"
 #include "ui/InteractiveSlider.h"
 #include "ui/LookAndFeels.h"
+#include "ui/ModalStackOwner.h"
 #include "ui/ShortcutPreference.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -28,7 +30,8 @@ class TonvikAudioProcessorEditor : public zlmAaxAutomation::Editor,
                                    public juce::ComponentListener,
                                    public juce::AudioProcessorValueTreeState::Listener,
                                    public juce::AsyncUpdater,
-                                   public juce::Timer
+                                   public juce::Timer,
+                                   public zelmora::ui::ModalStackOwner
 {
 public:
     explicit TonvikAudioProcessorEditor (TonvikAudioProcessor&);
@@ -57,9 +60,9 @@ public:
     static ModeColours getModeButtonColours (bool active);
 
     // Modal stack, callouts and z-order
-    void notifyModalOpened (juce::Component* host);
-    void notifyModalClosed (juce::Component* host);
-    bool isDialogOpen() const { return modalDepth > 0; }
+    void notifyModalOpened (juce::Component* host) override;
+    void notifyModalClosed (juce::Component* host) override;
+    bool isDialogOpen() const override { return modalDepth > 0; }
     void dismissPresetCallout();
     void dismissStateContextMenu();
     void dismissCabMenu();
@@ -71,21 +74,37 @@ public:
     /** Closes the logo panel before a callout opens over it; callout openers call it first. */
     void prepareForCallout();
 
-    // Commands and keyboard shortcuts (filled in by the command code)
+    // Commands and keyboard shortcuts
     void handleCommandMessage (int commandId) override;
+    void installShortcutKeys();
 
-    // Preset list, navigation and state menu (filled in by the preset browser)
+    // Preset list, navigation, menu, saving and deletion
     void rebuildPresetList();
     juce::String defaultPresetChoice (const std::vector<PresetRow>& rows) const;
     void refreshPresetLabel();
+    void loadPresetByName (const juce::String& name);
     void ensureSlotBaseline (int slot);
     void stepPreset (int direction);
     void togglePresetCallout();
+    void showPresetCalloutMenu();
+    void doSavePreset();
+    void handlePresetNameResult (int result, const juce::String& text);
+    void savePresetWithName (const juce::String& name);
+    void confirmAndDeleteCurrent();
+    /** Deletes exactly the preset the confirmation named, once it was answered with 1. */
+    void deleteNamedPreset (int answer, const juce::String& name);
+
+    // A/B state menu
     void showStateContextMenuForSlot (int slot, juce::Component& anchor);
+    void copySlotToOtherSlot (int from);
+    void syncSlotInfoFromProcessor (int slot);
+    void flashSlotButton (int slot);
 
     // Cab menus and alignment (filled in by the cab code)
     void showCabMenuFor (juce::Component& selector);
     void alignCabs (int cab1Index, int cab2Index, bool fromRandomise);
+    /** Opens the chooser that imports user IR files and folders into cab 1 or 2. */
+    void openUserCabPicker (int cab);
     /** Clears the open state and hover locks of the selector whose cab menu closed. */
     void releaseCabMenuSelector();
 
@@ -95,7 +114,7 @@ public:
     //==============================================================================
     zelmora::rt::MessageThreadPoller rtAsync { [this] { handleAsyncUpdate(); } };
 
-    std::array<juce::String, 2> slotPresetPath { { "Default", "Default" } };
+    std::array<juce::String, 2> slotPresetPath { { "Factory/Default", "Factory/Default" } };
     std::array<std::atomic<bool>, 2> slotDirty { { false, false } };
     std::array<std::array<float, tonvik::ids::numTracked>, 2> slotBaseline {};
     std::array<std::atomic<bool>, 2> slotHasBaseline { { false, false } };
@@ -176,7 +195,11 @@ private:
     bool copyDirtyFlagsFromProcessor();
     void showBypassVeil();
     void hideBypassVeil (bool atOnce);
-    void flashButton (juce::Button& button);
+    void flashButton (juce::Button& button, int pulses = 1);
+    size_t activeSlot() const;
+    void showPresetMessage (const juce::String& title, const juce::String& message);
+    /** Stores a slot's flags and baseline, read together, into the editor's copies. */
+    void copySlotInfo (int slot, const tonvik::presetui::SlotInfo& info);
     void focusTopModal();
     void showUserIrNotices();
     bool dirtyWindowOpen (juce::uint32 now);

@@ -73,10 +73,10 @@ TEST_F (EditorState, EmptySlotNamesGetTheDefaultChoiceAndAreWrittenBack)
     }
     auto& e = openWithClock();
     EXPECT_EQ (e.slotPresetPath[0], "Factory/Default");
-    EXPECT_EQ (e.slotPresetPath[1], "Default") << "the stand-in list is empty";
+    EXPECT_EQ (e.slotPresetPath[1], "Factory/Default");
     const juce::ScopedLock sl (processor->stateLock);
     EXPECT_EQ (processor->presetPath[0], "Factory/Default");
-    EXPECT_EQ (processor->presetPath[1], "Default");
+    EXPECT_EQ (processor->presetPath[1], "Factory/Default");
 }
 
 TEST_F (EditorState, UnsavedMarkFollowsEachEditAndItsUndo)
