@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/CabPanelStandIn.h"
+#include "cabpanel/CabView.h"
 #include "editor/EditorClock.h"
 #include "editor/EditorPanels.h"
 #include "editor/PresetRow.h"
@@ -139,7 +139,7 @@ public:
     juce::WeakReference<juce::Component> topModal;
     std::vector<juce::WeakReference<juce::Component>> modalStack;
 
-    std::unique_ptr<CabPanelStandIn> cabView;
+    std::unique_ptr<vik::CabView> cabView;
     InteractiveSlider outputKnob, pushKnob, sizeKnob;
 
     juce::WeakReference<juce::Component> presetCallout, stateMenuCallout, cabMenuCallout;
