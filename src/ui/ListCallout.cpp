@@ -392,7 +392,7 @@ void PresetCalloutContent::paintListBoxItem (int rowNumber, juce::Graphics& g, i
         }
         case Row::separator:
             g.setColour (juce::Colours::black);
-            g.drawLine (8.0f, (float) (h / 2), (float) (w - 8), (float) (h / 2), 1.0f);
+            g.fillRect (8, h / 2, juce::jmax (w - 16, 0), 1);
             break;
         case Row::saveAction:
             g.setFont (makeMontserratFont17());

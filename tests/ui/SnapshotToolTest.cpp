@@ -38,6 +38,8 @@ TEST (SnapshotTool, WritesTheEditorWithADialogAtTheChosenScale)
     };
     const Case cases[] = {
         { { "--show", "confirm" }, 992, 640 },
+        { { "--show", "scale-menu", "--show", "state-menu", "--wait", "300" }, 992, 640 },
+        { { "--show", "list-callout", "--set-factory-failed", "--scale", "75" }, 744, 480 },
         { { "--show", "preset-name", "--scale", "75", "--wait", "400" }, 744, 480 },
         { { "--scale", "200", "--set", "outputGain=-3", "--preset", "Factory/Bedroom Hero" }, 1984, 1280 },
     };

@@ -1,7 +1,7 @@
 // Renders the editor window to a PNG, optionally with dialogs and menus open.
 //
 //   tonvik_snapshot out.png [--scale 75|100|150|200] [--preset NAME] [--set id=value]...
-//                           [--show WHAT]... [--wait MS]
+//                           [--show WHAT]... [--wait MS] [--set-factory-failed]
 //
 // Runs the message loop for --wait ms (default 600) after opening the --show items,
 // so that fades finish. Needs an X display (xvfb-run).
@@ -26,7 +26,7 @@ int fail (const juce::String& message)
 }
 
 const char* const usage =
-    "usage: tonvik_snapshot out.png [--scale 75|100|150|200] [--preset NAME] [--set id=value]... [--show WHAT]... [--wait MS]";
+    "usage: tonvik_snapshot out.png [--scale 75|100|150|200] [--preset NAME] [--set id=value]... [--show WHAT]... [--wait MS] [--set-factory-failed]";
 
 struct Options
 {
@@ -35,6 +35,7 @@ struct Options
     juce::String preset;
     juce::StringArray assignments, shows;
     int waitMs = 600;
+    bool factoryFailed = false;
 };
 
 juce::String parse (const juce::StringArray& args, Options& options)
@@ -46,8 +47,13 @@ juce::String parse (const juce::StringArray& args, Options& options)
     for (int i = 1; i < args.size(); ++i)
     {
         const auto& arg = args[i];
-        if (i + 1 >= args.size())
+        if (i + 1 >= args.size() && arg != "--set-factory-failed")
             return "missing value after " + arg;
+        if (arg == "--set-factory-failed")
+        {
+            options.factoryFailed = true;
+            continue;
+        }
         const auto value = args[++i];
 
         if (arg == "--scale")
@@ -93,6 +99,36 @@ juce::String applyPreset (TonvikAudioProcessor& processor, const juce::String& n
     return {};
 }
 
+/** The host's window around the plug-in's editor: it follows the editor's size, as
+    hosts do, so the scaling wrapper sees its scale confirmed. */
+class HostWindow : public juce::Component,
+                   private juce::ComponentListener
+{
+public:
+    explicit HostWindow (juce::Component& e) : editor (e)
+    {
+        addAndMakeVisible (editor);
+        editor.setTopLeftPosition (0, 0);
+        setSize (editor.getWidth(), editor.getHeight());
+        editor.addComponentListener (this);
+    }
+
+    ~HostWindow() override
+    {
+        editor.removeComponentListener (this);
+        removeChildComponent (&editor);
+    }
+
+private:
+    void componentMovedOrResized (juce::Component&, bool, bool wasResized) override
+    {
+        if (wasResized)
+            setSize (editor.getWidth(), editor.getHeight());
+    }
+
+    juce::Component& editor;
+};
+
 /** The editor the plug-in shows; the stand-in while the plug-in has only the generic one. */
 std::unique_ptr<juce::AudioProcessorEditor> createWindow (TonvikAudioProcessor& processor)
 {
@@ -127,15 +163,20 @@ int main (int argc, char** argv)
         if (! tonvik::applyParameterAssignment (*processor, assignment))
             return fail ("unknown parameter or missing value in " + assignment);
 
+    // Set after the processor's own preset check, which may clear it.
+    if (options.factoryFailed)
+        PresetManager::factoryInstallFailed = true;
+
     auto window = createWindow (*processor);
     // The plug-in's own wrapper shows the scale; the stand-in is scaled by the snapshot.
     auto* wrapper = dynamic_cast<zlmRescale::Editor*> (window.get());
     if (wrapper != nullptr)
         wrapper->getSurface().applyScale (options.scale, false);
     const auto snapshotScale = wrapper != nullptr ? 1.0f : (float) options.scale / 100.0f;
-    window->setTopLeftPosition (0, 0);
-    window->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-    window->setVisible (true);
+    auto host = std::make_unique<HostWindow> (*window);
+    host->setTopLeftPosition (0, 0);
+    host->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    host->setVisible (true);
     // Let the window take the keyboard focus first, as it has when a user opens a dialog.
     window->grabKeyboardFocus();
     for (int waited = 0; waited < 1000 && (window->getPeer() == nullptr || ! window->getPeer()->isFocused()); waited += 20)
@@ -172,6 +213,7 @@ int main (int argc, char** argv)
     std::cout << "wrote " << image.getWidth() << " x " << image.getHeight() << " to "
               << options.output.getFullPathName() << std::endl;
 
+    host.reset();
     window.reset();
     processor.reset();
     return 0;
