@@ -1,6 +1,7 @@
 // Every test process gets its own temporary HOME (JUCE resolves user folders
 // from it and the processor creates preset folders there) and a JUCE message thread.
 #include "common/TemporaryHome.h"
+#include "support/X11Errors.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -11,6 +12,7 @@ int main (int argc, char** argv)
     if (! home.isValid())
         return 2;
 
+    tonvik::test::ignoreX11ProtocolErrors();
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     return RUN_ALL_TESTS();

@@ -1,0 +1,44 @@
+#include "editor/UserIRChooser.h"
+
+#include "irlibrary/UserCabLibraries.h"
+
+namespace tonvik::ui
+{
+UserIRChooserSettings userIRChooserSettings (int cab)
+{
+    UserIRChooserSettings settings;
+    settings.title = "Select user IRs for CAB " + juce::String (cab);
+    settings.patterns = "*.wav;*.aif;*.aiff";
+    settings.flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                   | juce::FileBrowserComponent::canSelectDirectories | juce::FileBrowserComponent::canSelectMultipleItems;
+   #if JUCE_LINUX || JUCE_BSD
+    settings.useNativeDialog = false;
+   #else
+    settings.useNativeDialog = true;
+   #endif
+    return settings;
+}
+
+void launchUserIRChooser (std::unique_ptr<juce::FileChooser>& holder, int cab,
+                          std::function<void (const juce::Array<juce::File>&)> onChosen)
+{
+    const auto settings = userIRChooserSettings (cab);
+    holder.reset();
+    holder = std::make_unique<juce::FileChooser> (settings.title, juce::File(), settings.patterns,
+                                                  settings.useNativeDialog, false, nullptr);
+
+    holder->launchAsync (settings.flags, [onChosen = std::move (onChosen)] (const juce::FileChooser& chooser)
+    {
+        // The framework keeps this callback outside the chooser, so onChosen may delete it.
+        const auto chosen = chooser.getResults();
+        if (onChosen)
+            onChosen (chosen);
+    });
+}
+
+void importChosenUserIRs (UserCabLibraries& libraries, int cab, const juce::Array<juce::File>& chosen)
+{
+    if (! chosen.isEmpty())
+        libraries.importFiles (cab, chosen);
+}
+} // namespace tonvik::ui

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <optional>
+
+/** Process-wide list of widgets whose hover or press highlight fades instead of switching.
+    Only the owner's timer moves the levels (`tick`); painters read them with `findLevel`.
+    Message thread only. */
+class HoverFadeRegistry
+{
+public:
+    struct Entry
+    {
+        juce::WeakReference<juce::Component> component;
+        bool includeChildren = false;
+        bool hoverLock = false;
+        bool pressed = false;
+        float level = 0.0f;
+    };
+
+    /** Adds an entry unless the component already has one (which is then left as it is). */
+    static void registerComponent (juce::Component* component, bool includeChildren);
+    /** Keeps the highlight on while set; registers the component (children counting) first. */
+    static void setHoverLock (juce::Component* component, bool locked);
+    static void setPressed (juce::Component* component, bool pressed);
+    /** The level clamped to 0..1, or nothing when the component is not registered. */
+    static std::optional<float> findLevel (const juce::Component* component);
+    /** Moves the levels of the owner's widgets towards their targets; seconds since the last tick. */
+    static void tick (juce::Component* owner, double seconds);
+
+    /** Mouse state seen by `tick`; tests replace it. */
+    struct MouseProbe
+    {
+        std::function<bool (juce::Component&, bool includeChildren)> isOver;
+        std::function<bool (juce::Component&)> isButtonDownOn;
+    };
+    static MouseProbe& mouseProbe();
+    static int getNumEntries() { return (int) entries().size(); }
+
+private:
+    static std::vector<Entry>& entries();
+    static Entry* find (const juce::Component* component);
+};
