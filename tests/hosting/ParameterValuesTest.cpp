@@ -80,13 +80,12 @@ TEST (ParameterValues, Lv2ScalePointsArePlainValuesWithThePluginsOwnLabels)
     auto vst3 = loadVst3();
     ASSERT_NE (vst3, nullptr);
 
-    int withScalePoints = 0;
+    size_t choicesSeen = 0;
     for (const auto& p : parameters)
     {
         if (p.scalePoints.empty())
             continue;
         SCOPED_TRACE (p.id);
-        ++withScalePoints;
 
         ASSERT_EQ ((double) p.scalePoints.size(), p.maximum - p.minimum + 1.0);
         auto* own = findByName (*vst3, p.name);
@@ -104,9 +103,10 @@ TEST (ParameterValues, Lv2ScalePointsArePlainValuesWithThePluginsOwnLabels)
             for (const auto& point : p.scalePoints)
                 labels.add (point.label);
             EXPECT_EQ (labels, it->second);
+            ++choicesSeen;
         }
     }
-    EXPECT_GE (withScalePoints, 2 + 2 + 6); // the choices, the cab indices and the switches
+    EXPECT_EQ (choicesSeen, choices.size());
 }
 
 TEST (ParameterValues, AnLv2HostSettingPlainTwoGetsAggro)
