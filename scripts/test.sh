@@ -33,7 +33,7 @@ ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_
 
 # Last, so that CI's summary is the test runner's. Only the suites whose tests
 # run threads against each other.
-tsan_suites=(cabpath chain engine perf irlibrary state)
+tsan_suites=(cabpath chain engine perf irlibrary state cabpanel presetui editor)
 
 tonvik_configure_tsan
 cmake --build "$TONVIK_TSAN_BUILD" -j "$TONVIK_JOBS" --target "${tsan_suites[@]/#/test_}"

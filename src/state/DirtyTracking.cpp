@@ -1,6 +1,7 @@
 #include "engine/TonvikAudioProcessor.h"
 
 #include "state/DirtyCheck.h"
+#include "state/MillisecondStamps.h"
 
 // Baselines and dirty tracking of the settings slots.
 
@@ -13,16 +14,16 @@ size_t slotIndex (int slot) noexcept { return slot > 0 ? 1 : 0; }
 
 void TonvikAudioProcessor::raiseDirtyIgnoreWindow (juce::uint32 durationMs)
 {
-    const auto until = millisecondClock() + durationMs;
+    const auto until = tonvik::state::stampAfter (millisecondClock(), durationMs);
     auto current = dirtyIgnoreUntil.load();
-    while (current < until && ! dirtyIgnoreUntil.compare_exchange_weak (current, until))
+    while (tonvik::state::isLaterStamp (until, current) && ! dirtyIgnoreUntil.compare_exchange_weak (current, until))
     {
     }
 }
 
 void TonvikAudioProcessor::noteTrackedParameterChange (const juce::String& parameterID) noexcept
 {
-    if (millisecondClock() < dirtyIgnoreUntil.load())
+    if (tonvik::state::isBeforeStamp (millisecondClock(), dirtyIgnoreUntil.load()))
         return;
 
     int index = -1;

@@ -2,6 +2,18 @@
 
 namespace tonvik::state
 {
+juce::File temporarySiblingFor (const juce::File& target)
+{
+    auto& random = juce::Random::getSystemRandom();
+    for (;;)
+    {
+        const auto candidate = target.getSiblingFile ("." + target.getFileName() + ".tmp"
+                                                      + juce::String::toHexString (random.nextInt()).paddedLeft ('0', 8));
+        if (! candidate.exists())
+            return candidate;
+    }
+}
+
 bool writeFileSafely (const juce::File& target, const void* data, size_t size)
 {
     if (size == 0 || data == nullptr || target == juce::File())
@@ -13,7 +25,7 @@ bool writeFileSafely (const juce::File& target, const void* data, size_t size)
     if (! parent.isDirectory() || ! parent.hasWriteAccess())
         return false;
 
-    juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
+    juce::TemporaryFile temp (target, temporarySiblingFor (target));
     {
         juce::FileOutputStream out (temp.getFile(), 32768);
         if (! out.openedOk())

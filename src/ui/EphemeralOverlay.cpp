@@ -1,5 +1,7 @@
 #include "ui/EphemeralOverlay.h"
 
+#include "ui/ModalTransitionHost.h"
+
 EphemeralOverlay::EphemeralOverlay()
 {
     setInterceptsMouseClicks (false, false);
@@ -82,6 +84,17 @@ void EphemeralOverlay::fadeOutAndHide (int fadeOut)
 void EphemeralOverlay::raise()
 {
     toFront (false);
+
+    // Dialog hosts beside the overlay stay above it, in their own order.
+    if (auto* parent = getParentComponent())
+    {
+        juce::Array<juce::Component*> hosts;
+        for (auto* sibling : parent->getChildren())
+            if (dynamic_cast<zelmora::ui::ModalTransitionHost*> (sibling) != nullptr)
+                hosts.add (sibling);
+        for (auto* host : hosts)
+            host->toFront (false);
+    }
 }
 
 void EphemeralOverlay::setOpacity (float newOpacity)

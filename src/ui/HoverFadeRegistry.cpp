@@ -99,3 +99,15 @@ void HoverFadeRegistry::tick (juce::Component* owner, double seconds)
             c->repaint();
     }
 }
+
+void HoverFadeRegistry::removeEntriesInside (juce::Component* owner)
+{
+    auto& list = entries();
+    list.erase (std::remove_if (list.begin(), list.end(),
+                                [owner] (const Entry& e)
+                                {
+                                    auto* c = e.component.get();
+                                    return c == nullptr || (owner != nullptr && (c == owner || owner->isParentOf (c)));
+                                }),
+                list.end());
+}

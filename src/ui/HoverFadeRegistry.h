@@ -28,6 +28,8 @@ public:
     static std::optional<float> findLevel (const juce::Component* component);
     /** Moves the levels of the owner's widgets towards their targets; seconds since the last tick. */
     static void tick (juce::Component* owner, double seconds);
+    /** Removes the entries of components that are gone or are the owner or inside it; the rest keep their order. */
+    static void removeEntriesInside (juce::Component* owner);
 
     /** Mouse state seen by `tick`; tests replace it. */
     struct MouseProbe

@@ -25,10 +25,13 @@ void ZlmStateMenu::setupButton (BarButton& button, std::function<void()> action,
     button.setRoundedCorners (topLeft, topRight, bottomLeft, bottomRight);
 
     button.onClick = [action = std::move (action), menu = juce::Component::SafePointer<ZlmStateMenu> (this)] {
-        if (action)
-            action();
-        if (menu != nullptr && menu->onDismiss)
-            menu->onDismiss();
+        // The action may delete the menu and with it this function: work on copies.
+        const auto run = action;
+        const auto weakMenu = menu;
+        if (run)
+            run();
+        if (weakMenu != nullptr && weakMenu->onDismiss)
+            weakMenu->onDismiss();
     };
     button.getProperties().set ("zlmStateMenuButton", true);
 }

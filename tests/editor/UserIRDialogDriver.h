@@ -80,10 +80,12 @@ public:
         return browser()->getNumSelectedFiles() == (int) files.size();
     }
 
+    /** Runs the button's click at once: a queued click could find the selection gone,
+        because the browser rescans its folder when the process gains focus. */
     void press (const juce::String& buttonText)
     {
-        if (auto* button = findButton (*dialog, buttonText))
-            button->triggerClick();
+        if (auto* button = findButton (*dialog, buttonText); button != nullptr && button->onClick)
+            button->onClick();
     }
 
 private:

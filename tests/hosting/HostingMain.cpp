@@ -1,6 +1,7 @@
 // The hosting test links its own JUCE library, so it has its own main: a
 // temporary HOME per process (the loaded plug-in creates user folders) and a
 // JUCE message thread.
+#include "../support/X11Errors.h"
 #include "common/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@ int main (int argc, char** argv)
     if (! home.isValid())
         return 2;
 
+    tonvik::test::ignoreX11ProtocolErrors();
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     return RUN_ALL_TESTS();

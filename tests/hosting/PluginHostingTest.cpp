@@ -71,6 +71,22 @@ void checkLoadedPlugin (juce::AudioPluginInstance& plugin, bool reportsRestoredV
     if (reportsRestoredValues)
         EXPECT_LT (room->getValue(), 0.01f);
 }
+
+/** The host's editor window opens at the plug-in's base size at 100 %. */
+void checkEditorOpens (juce::AudioPluginInstance& plugin)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    editor->setVisible (true);
+    const auto deadline = juce::Time::getMillisecondCounter() + 3000;
+    while (editor->getWidth() != 992 && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500); // a few of the wrapper's timer ticks
+    EXPECT_EQ (editor->getWidth(), 992);
+    EXPECT_EQ (editor->getHeight(), 640);
+    editor.reset();
+}
 } // namespace
 
 TEST (PluginHosting, Vst3BundleLoadsProcessesAndRestoresState)
@@ -78,6 +94,7 @@ TEST (PluginHosting, Vst3BundleLoadsProcessesAndRestoresState)
     auto plugin = loadVst3();
     ASSERT_NE (plugin, nullptr) << "could not load " << TONVIK_VST3_BUNDLE;
     checkLoadedPlugin (*plugin, true);
+    checkEditorOpens (*plugin);
 }
 
 TEST (PluginHosting, Lv2BundleLoadsProcessesAndRestoresState)
@@ -85,4 +102,5 @@ TEST (PluginHosting, Lv2BundleLoadsProcessesAndRestoresState)
     auto plugin = loadLv2();
     ASSERT_NE (plugin, nullptr) << "could not load " << TONVIK_LV2_URI << " from " << TONVIK_LV2_FOLDER;
     checkLoadedPlugin (*plugin, false);
+    checkEditorOpens (*plugin);
 }

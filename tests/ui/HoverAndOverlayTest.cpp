@@ -1,5 +1,6 @@
 #include "ui/EphemeralOverlay.h"
 #include "ui/HoverFadeRegistry.h"
+#include "ui/ModalTransitionHost.h"
 
 #include <gtest/gtest.h>
 
@@ -220,5 +221,27 @@ TEST (EphemeralOverlay, HoldDuringAFlashContinuesFromTheCurrentOpacity)
     run (o);
     EXPECT_FLOAT_EQ (o.getOpacity(), 0.8f);
     EXPECT_TRUE (o.isVisible());
+}
+TEST (EphemeralOverlay, AFlashStaysBelowAnOpenDialog)
+{
+    juce::Component editor;
+    editor.setSize (200, 100);
+    EphemeralOverlay veil, flash;
+    juce::Component button;
+    editor.addAndMakeVisible (button);
+    editor.addChildComponent (veil);
+    editor.addChildComponent (flash);
+    zelmora::ui::ModalTransitionHost lower (std::make_unique<juce::Component>()), upper (std::make_unique<juce::Component>());
+    editor.addAndMakeVisible (lower);
+    editor.addAndMakeVisible (upper);
+
+    veil.showAndHold (0.8f, 250);
+    flash.flash (0.4f, 60, 260, 1);
+    const auto& children = editor.getChildren();
+    EXPECT_LT (children.indexOf (&veil), children.indexOf (&lower));
+    EXPECT_LT (children.indexOf (&flash), children.indexOf (&lower));
+    EXPECT_LT (children.indexOf (&lower), children.indexOf (&upper)); // the dialogs keep their order
+    EXPECT_GT (children.indexOf (&flash), children.indexOf (&button)); // and the flash covers the button
+    editor.removeAllChildren();
 }
 } // namespace

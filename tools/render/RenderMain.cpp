@@ -4,6 +4,7 @@
 //   tonvik_render <in.wav> <out.wav> [--preset <file.zlm>] [--set <id>=<value>]... [--block <n>] [--tail <s>]
 //
 // Values given with --set are plain parameter values ("cab1Index=7", "outputGain=-3").
+#include "common/ParameterAssignment.h"
 #include "engine/TonvikAudioProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -17,17 +18,6 @@ int fail (const juce::String& message)
 {
     std::cerr << "tonvik_render: " << message << std::endl;
     return 1;
-}
-
-bool setPlainValue (TonvikAudioProcessor& processor, const juce::String& assignment)
-{
-    const auto id = assignment.upToFirstOccurrenceOf ("=", false, false).trim();
-    const auto value = assignment.fromFirstOccurrenceOf ("=", false, false).trim();
-    auto* parameter = processor.apvts.getParameter (id);
-    if (parameter == nullptr || value.isEmpty())
-        return false;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value.getFloatValue()));
-    return true;
 }
 
 void service (TonvikAudioProcessor& processor)
@@ -65,7 +55,7 @@ int main (int argc, char** argv)
         }
         else if (arg == "--set" && hasValue)
         {
-            if (! setPlainValue (processor, args[++i]))
+            if (! tonvik::applyParameterAssignment (processor, args[++i]))
                 return fail ("unknown parameter or missing value in " + args[i]);
         }
         else if (arg == "--block" && hasValue)

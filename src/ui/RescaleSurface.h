@@ -1,0 +1,137 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace zlmRescale
+{
+/** Shows the main editor scaled to 75, 100, 150 or 200 % of its base size, with a resize
+    button and a scale menu in the lower right corner. The chosen scale is confirmed against
+    the size the host really gave the window and then kept in a per-user settings file. */
+class Surface : public juce::Component,
+                public juce::Timer,
+                public juce::ComponentListener
+{
+public:
+    class ResizeButton;
+    class Menu;
+    class Row;
+    class MenuBox;
+    class MenuLook;
+
+    Surface (std::unique_ptr<juce::Component> content, juce::String name, juce::Font font,
+             std::function<void (int, int)> onResize);
+    ~Surface() override;
+
+    /** Asks the host for the size of the largest allowed step up to `percent`. */
+    void applyScale (int percent, bool persist);
+    bool fitsOnScreen (int percent);
+    /** The step at which the host shows the wrapper now, or 0. */
+    int detectHostScale();
+    juce::PropertiesFile::Options makeSettingsOptions() const;
+    juce::File getSettingsFile() const;
+
+    void closeMenu();
+    void dismissMenuNow();
+
+    void resized() override;
+    void timerCallback() override;
+    void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
+
+    /** True while the main editor shows one of its own dialogs; the resize button then does nothing. */
+    std::function<bool()> isDialogOpen;
+
+    /** Time sources: the millisecond counter and the high-resolution clock. Tests replace them. */
+    std::function<juce::uint32()> millisecondCounter { [] { return juce::Time::getMillisecondCounter(); } };
+    std::function<double()> hiResMilliseconds { [] { return juce::Time::getMillisecondCounterHiRes(); } };
+
+    /** The displays seen by the fit test; tests replace the source. */
+    struct Screen
+    {
+        juce::Rectangle<int> totalArea, userArea;
+        bool isMain = false;
+    };
+    static std::function<std::vector<Screen>()>& screenSource();
+
+    juce::Component& getContent() const noexcept { return *content; }
+    ResizeButton& getResizeButton() const noexcept { return *resizeButton; }
+    MenuBox* getMenuBox() const noexcept;
+    Menu* getMenu() const noexcept { return menu.get(); }
+    int getMenuState() const noexcept { return menuState; }
+    int getCurrentPercent() const noexcept { return currentPercent; }
+    int getConfirmedPercent() const noexcept { return confirmedPercent; }
+    int getPendingPercent() const noexcept { return pendingPercent; }
+
+    static constexpr int steps[] { 75, 100, 150, 200 };
+
+private:
+    friend class ResizeButton;
+    friend class MenuBox;
+
+    void toggleMenu();
+    void openMenu();
+    void menuTick();
+    void scaleTick();
+    void placeMenuBox();
+    void updateButtonHover();
+    void readSettings();
+    void writeSettings();
+    bool hasNativeWindow();
+    std::vector<Screen> currentScreens() const;
+    int scaled (int percent, int size) const { return percent * size / 100; }
+
+    std::unique_ptr<MenuLook> menuLook;
+    std::unique_ptr<juce::Component> content;
+    juce::String settingsName;
+    juce::Font font;
+    std::function<void (int, int)> onResize;
+    std::unique_ptr<ResizeButton> resizeButton;
+
+    int menuState = 0;
+    float fadeFrom = 0.0f, fadeTo = 0.0f;
+    double fadeStart = 0.0;
+    std::unique_ptr<Menu> menu;
+    std::unique_ptr<MenuBox> menuBox;
+    juce::Component::SafePointer<juce::Component> menuBoxRef;
+
+    int currentPercent = 100;
+    int confirmedPercent = 0;
+    int pendingPercent = 0;
+    int lastContentWidth = 0, lastContentHeight = 0;
+    bool persistPending = false;
+    bool matchedOnce = false;
+    bool fallbackDone = false;
+    juce::uint32 requestTime = 0;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (Surface)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Surface)
+};
+
+/** The editor the host shows: owns the main editor and shows it through a `Surface`. */
+class Editor : public juce::AudioProcessorEditor,
+               public juce::Timer
+{
+public:
+    Editor (juce::AudioProcessor& processor, std::unique_ptr<juce::AudioProcessorEditor> mainEditor,
+            const juce::String& name, const juce::Font& font);
+    ~Editor() override;
+
+    void resized() override;
+    void setControlHighlight (juce::AudioProcessorEditor::ParameterControlHighlightInfo) override;
+    int getControlParameterIndex (juce::Component&) override;
+    bool supportsHostMIDIControllerPresence (bool hostMIDIControllerIsAvailable) override;
+    void timerCallback() override;
+
+    Surface& getSurface() noexcept { return *surface; }
+    juce::AudioProcessorEditor& getMainEditor() const noexcept { return *mainEditor; }
+
+private:
+    juce::AudioProcessorEditor* mainEditor = nullptr;
+    std::unique_ptr<Surface> surface;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
+};
+} // namespace zlmRescale

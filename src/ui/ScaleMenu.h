@@ -1,0 +1,93 @@
+#pragma once
+
+#include "ui/RescaleSurface.h"
+
+namespace zlmRescale
+{
+/** The corner button that opens the scale menu. */
+class Surface::ResizeButton : public juce::Button,
+                              public juce::Timer
+{
+public:
+    explicit ResizeButton (std::function<double()> clock);
+    ~ResizeButton() override;
+
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void paintButton (juce::Graphics&, bool highlighted, bool down) override;
+    void timerCallback() override;
+
+    void updateHoverTarget();
+
+    bool menuOpen = false;
+    float hoverLevel = 0.0f;
+    float getHoverTarget() const noexcept { return hoverTarget; }
+
+private:
+    std::function<double()> clock;
+    juce::Path icon;
+    bool pressedHere = false;
+    float hoverFrom = 0.0f, hoverTarget = 0.0f;
+    double hoverStart = 0.0;
+};
+
+/** The menu's content: a rounded panel holding its rows. */
+class Surface::Menu : public juce::Component
+{
+public:
+    void paint (juce::Graphics&) override;
+    std::vector<std::unique_ptr<Row>> rows;
+};
+
+/** One scale step of the menu. */
+class Surface::Row : public juce::Button,
+                     public juce::Timer
+{
+public:
+    Row (const juce::String& name, const juce::Font& font, std::function<juce::uint32()> clock);
+    ~Row() override;
+
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void paintButton (juce::Graphics&, bool highlighted, bool down) override;
+    void timerCallback() override;
+
+    void fadeHoverTo (float target);
+
+    bool isCurrent = false, isFirst = false, isLast = false;
+    juce::Font font;
+    float hoverLevel = 0.0f;
+
+    static constexpr juce::uint32 markerColour = 0xffd366ac;
+    static constexpr juce::uint32 currentText = 0xfff2f0e9;
+    static constexpr juce::uint32 otherText = 0xffa0a0a0;
+
+private:
+    std::function<juce::uint32()> clock;
+    float hoverFrom = 0.0f, hoverTarget = 0.0f;
+    juce::uint32 hoverStart = 0;
+};
+
+/** The call-out box of the menu, a child of the main editor so that it scales with it. */
+class Surface::MenuBox : public juce::CallOutBox
+{
+public:
+    MenuBox (Surface& surface, juce::Component& menu, juce::Rectangle<int> area, juce::Component* parent);
+
+    bool keyPressed (const juce::KeyPress&) override;
+    void inputAttemptWhenModal() override;
+
+private:
+    Surface& surface;
+};
+
+class Surface::MenuLook : public juce::LookAndFeel_V4
+{
+public:
+    void drawCallOutBoxBackground (juce::CallOutBox&, juce::Graphics&, const juce::Path&, juce::Image&) override {}
+    int getCallOutBoxBorderSize (const juce::CallOutBox&) override { return 0; }
+};
+} // namespace zlmRescale

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "StandInEditor.h"
+#include "support/MessageLoop.h"
+#include "ui/DialogHost.h"
+
+#include <gtest/gtest.h>
+
+namespace tonvik::test
+{
+/** A processor and the stand-in editor in a desktop window, as a host shows it. */
+class DialogFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        processor = std::make_unique<TonvikAudioProcessor>();
+        editor = std::make_unique<tonvik::snapshot::StandInEditor> (*processor);
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
+        // The window takes the keyboard focus before any dialog opens, as when a user opens one.
+        editor->grabKeyboardFocus();
+        pumpMessagesUntil ([this] { return editor->getPeer() != nullptr && editor->getPeer()->isFocused(); }, 1000);
+        pumpMessagesFor (150);
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        pumpMessagesFor (20);
+        processor.reset();
+    }
+
+    ZlmDialog::EmbeddedDialogHost* topHost() const
+    {
+        return dynamic_cast<ZlmDialog::EmbeddedDialogHost*> (editor->getModalStack().top());
+    }
+
+    template <typename T>
+    T* topContent() const
+    {
+        auto* host = topHost();
+        return host != nullptr ? dynamic_cast<T*> (host->getContent()) : nullptr;
+    }
+
+    int hostCount() const
+    {
+        int n = 0;
+        for (auto* child : editor->getChildren())
+            n += dynamic_cast<zelmora::ui::ModalTransitionHost*> (child) != nullptr ? 1 : 0;
+        return n;
+    }
+
+    /** Pumps until no dialog host is left; false on timeout. */
+    bool waitUntilClosed (int timeoutMs = 1500)
+    {
+        return pumpMessagesUntil ([this] { return hostCount() == 0; }, timeoutMs);
+    }
+
+    std::unique_ptr<TonvikAudioProcessor> processor;
+    std::unique_ptr<tonvik::snapshot::StandInEditor> editor;
+};
+} // namespace tonvik::test

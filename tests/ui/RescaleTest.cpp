@@ -1,0 +1,412 @@
+#include "ToolkitTestProcessor.h"
+#include "UiTestSupport.h"
+#include "support/MessageLoop.h"
+#include "ui/JoinedUnderlay.h"
+#include "ui/ScaleMenu.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using Surface = zlmRescale::Surface;
+using tonvik::test::ToolkitTestProcessor;
+
+struct BaseEditor : juce::AudioProcessorEditor
+{
+    explicit BaseEditor (juce::AudioProcessor& p) : juce::AudioProcessorEditor (p) { setSize (992, 640); }
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff171717)); }
+    bool dialogOpen = false;
+};
+
+/** The host's window: follows the editor's size (optionally with a bar above it, as the
+    Standalone window does) or refuses every size change. */
+struct FakeHost : juce::Component, juce::ComponentListener
+{
+    enum Policy { follow, refuse };
+    FakeHost (juce::Component& e, Policy p, int barHeight) : editor (e), policy (p), bar (barHeight)
+    {
+        addAndMakeVisible (editor);
+        editor.setTopLeftPosition (0, bar);
+        setSize (editor.getWidth(), editor.getHeight() + bar);
+        fixed = editor.getBounds();
+        editor.addComponentListener (this);
+        addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        setVisible (true);
+    }
+    ~FakeHost() override
+    {
+        editor.removeComponentListener (this);
+        removeChildComponent (&editor);
+    }
+    void componentMovedOrResized (juce::Component&, bool, bool resized) override
+    {
+        if (! resized)
+            return;
+        if (policy == refuse)
+            editor.setBounds (fixed);
+        else
+            setSize (editor.getWidth(), editor.getHeight() + bar);
+    }
+    juce::Component& editor;
+    Policy policy;
+    int bar;
+    juce::Rectangle<int> fixed;
+};
+
+std::vector<Surface::Screen> screenOf (int w, int h)
+{
+    return { { { 0, 0, w, h }, { 0, 0, w, h }, true } };
+}
+
+juce::File settingsFile()
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config/Zelmora/Rescale-tonvik.settings");
+}
+
+void storePercent (const juce::String& value)
+{
+    settingsFile().deleteFile();
+    if (value.isEmpty())
+        return;
+    settingsFile().getParentDirectory().createDirectory();
+    juce::PropertiesFile file (settingsFile(), {});
+    file.setValue ("percent", value);
+    file.save();
+}
+
+juce::String storedPercent()
+{
+    if (! settingsFile().existsAsFile())
+        return "none";
+    juce::PropertiesFile file (settingsFile(), {});
+    return file.getValue ("percent", "missing");
+}
+
+struct Rescale : ::testing::Test
+{
+    std::unique_ptr<ToolkitTestProcessor> processor = ToolkitTestProcessor::make (juce::AudioProcessor::wrapperType_VST3);
+    std::unique_ptr<zlmRescale::Editor> wrapper;
+    std::unique_ptr<FakeHost> host;
+    BaseEditor* main = nullptr;
+    juce::uint32 ms = 0;
+    double hiRes = 0.0;
+    std::function<std::vector<Surface::Screen>()> savedScreens;
+
+    void SetUp() override { savedScreens = Surface::screenSource(); }
+    void TearDown() override
+    {
+        host.reset();
+        wrapper.reset();
+        Surface::screenSource() = savedScreens;
+    }
+
+    void open (int screenW, int screenH, FakeHost::Policy policy = FakeHost::follow, int bar = 0, bool show = true)
+    {
+        Surface::screenSource() = [screenW, screenH] { return screenOf (screenW, screenH); };
+        auto editor = std::make_unique<BaseEditor> (*processor);
+        main = editor.get();
+        ms = juce::Time::getMillisecondCounter();
+        wrapper = std::make_unique<zlmRescale::Editor> (*processor, std::move (editor), "tonvik", juce::Font (18.0f));
+        surface().millisecondCounter = [this] { return ms; };
+        surface().hiResMilliseconds = [this] { return hiRes; };
+        surface().isDialogOpen = [this] { return main->dialogOpen; };
+        if (show)
+            host = std::make_unique<FakeHost> (*wrapper, policy, bar);
+    }
+
+    Surface& surface() { return wrapper->getSurface(); }
+    juce::Rectangle<int> size() const { return { wrapper->getWidth(), wrapper->getHeight() }; }
+
+    void tick (int n = 1, juce::uint32 step = 200)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            ms += step;
+            hiRes += step;
+            surface().timerCallback();
+        }
+    }
+
+    void clickResizeButton()
+    {
+        auto& b = surface().getResizeButton();
+        const auto e = tonvik::test::mouseEventOn (b, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+        b.mouseDown (e);
+        b.mouseUp (e);
+    }
+
+    std::string rowNames()
+    {
+        juce::StringArray names;
+        if (auto* m = surface().getMenu())
+            for (auto& r : m->rows)
+                names.add (r->getName() + (r->isEnabled() ? "" : " (off)") + (r->isCurrent ? " *" : ""));
+        return names.joinIntoString (", ").toStdString();
+    }
+
+    void pick (const juce::String& row)
+    {
+        ASSERT_NE (surface().getMenu(), nullptr);
+        for (auto& r : surface().getMenu()->rows)
+            if (r->getName() == row)
+                r->onClick();
+    }
+};
+
+TEST_F (Rescale, StoredScaleAndDisplayDecideTheFirstSize)
+{
+    struct Case { const char* stored; int screenW, screenH; int width, height; };
+    const Case cases[] = {
+        { "", 1280, 1024, 992, 640 },
+        { "75", 1280, 1024, 744, 480 },
+        { "150", 1280, 1024, 992, 640 }, // does not fit: 100 % from the first frame
+        { "150", 2560, 1440, 1488, 960 },
+        { "200", 2560, 1440, 1984, 1280 },
+        { "200", 2000, 1440, 1488, 960 },
+        { "42", 2560, 1440, 992, 640 },
+        { "abc", 2560, 1440, 992, 640 },
+        { "100", 900, 700, 744, 480 }, // not even 100 % fits
+    };
+    for (const auto& c : cases)
+    {
+        storePercent (c.stored);
+        open (c.screenW, c.screenH, FakeHost::follow, 0, false);
+        EXPECT_EQ (size(), juce::Rectangle<int> (c.width, c.height)) << "stored " << c.stored << " on " << c.screenW;
+        EXPECT_EQ (storedPercent(), c.stored[0] != 0 ? juce::String (c.stored) : "none"); // never rewritten
+        wrapper.reset();
+    }
+    EXPECT_FALSE (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Zelmora").exists());
+}
+
+TEST_F (Rescale, AChosenScaleIsStoredOnlyAfterTheHostShowedItTwice)
+{
+    struct Case { const char* what; FakeHost::Policy policy; int bar; const char* stored; int confirmed; juce::Rectangle<int> finalSize; };
+    const Case cases[] = {
+        { "host follows", FakeHost::follow, 0, "75", 75, { 744, 480 } },
+        { "Standalone, 30 px bar above", FakeHost::follow, 30, "75", 75, { 744, 480 } },
+        { "host refuses", FakeHost::refuse, 0, "none", 100, { 992, 640 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        storePercent ("");
+        open (1280, 1024, c.policy, c.bar);
+        tick (2);
+        EXPECT_EQ (surface().getConfirmedPercent(), 100);
+
+        clickResizeButton();
+        ASSERT_NE (surface().getMenu(), nullptr);
+        EXPECT_EQ (rowNames(), "75%, 100% *");
+        pick ("75%");
+        EXPECT_EQ (surface().getPendingPercent(), 75);
+
+        tick();
+        EXPECT_EQ (storedPercent(), "none"); // one matching tick is not enough
+        tick (10);
+        EXPECT_EQ (storedPercent(), c.stored);
+        EXPECT_EQ (surface().getConfirmedPercent(), c.confirmed);
+        EXPECT_EQ (surface().getPendingPercent(), 0);
+        EXPECT_EQ (size(), c.finalSize);
+        host.reset();
+        wrapper.reset();
+    }
+}
+
+TEST_F (Rescale, HostSizesAndFallback)
+{
+    storePercent ("");
+    open (2560, 1440);
+    tick (2);
+    EXPECT_EQ (surface().getConfirmedPercent(), 100);
+
+    // The host sets 150 % itself: adopted, nothing written.
+    wrapper->setSize (1488, 960);
+    tick();
+    EXPECT_EQ (surface().getConfirmedPercent(), 150);
+    EXPECT_EQ (storedPercent(), "none");
+
+    // Moved to a smaller display: falls back once to the largest step that fits.
+    Surface::screenSource() = [] { return screenOf (1280, 1024); };
+    tick (12);
+    EXPECT_EQ (size(), juce::Rectangle<int> (992, 640));
+    EXPECT_EQ (surface().getConfirmedPercent(), 100);
+    EXPECT_EQ (storedPercent(), "none");
+}
+
+TEST_F (Rescale, PendingTimeUsesUnsignedDifferences)
+{
+    storePercent ("");
+    open (1280, 1024, FakeHost::refuse);
+    tick (2);
+    ms = 0xfffffc00u; // 1024 ms before the counter wraps
+    clickResizeButton();
+    pick ("75%");
+    tick (4); // 800 ms later, past the wrap: still waiting
+    EXPECT_EQ (surface().getPendingPercent(), 75);
+    tick (4); // 1600 ms: gives up
+    EXPECT_EQ (surface().getPendingPercent(), 0);
+    EXPECT_EQ (storedPercent(), "none");
+}
+
+TEST_F (Rescale, MenuListsFittingStepsAndFadesInAndOut)
+{
+    struct Case { int w, h; const char* rows; int boxY, boxHeight; };
+    const Case cases[] = {
+        { 1280, 1024, "75%, 100% *", 560, 72 },
+        { 2560, 1440, "75%, 100% *, 150%, 200%", 496, 136 },
+        { 700, 500, "75% (off) *", 592, 40 },
+    };
+    for (const auto& c : cases)
+    {
+        storePercent ("");
+        open (c.w, c.h);
+        tick (2);
+        clickResizeButton();
+        EXPECT_EQ (rowNames(), c.rows) << c.w;
+        auto* box = surface().getMenuBox();
+        ASSERT_NE (box, nullptr);
+        EXPECT_EQ (box->getParentComponent(), &surface().getContent()); // scaled with the editor
+        EXPECT_EQ (box->getBounds(), juce::Rectangle<int> (872, c.boxY, 80, c.boxHeight)) << c.w;
+        EXPECT_EQ (surface().getMenuState(), 1);
+        EXPECT_TRUE (surface().getResizeButton().menuOpen);
+        tick (1, 125);
+        EXPECT_NEAR (box->getAlpha(), 0.5f, 0.01f);
+        tick (1, 125);
+        EXPECT_EQ (surface().getMenuState(), 2);
+        host.reset();
+        wrapper.reset();
+    }
+}
+
+TEST_F (Rescale, MenuClosesByEscapeOutsideClickOrButtonAndReopensFromItsAlpha)
+{
+    storePercent ("");
+    open (1280, 1024);
+    tick (2);
+    clickResizeButton();
+    tick (2, 125);
+    auto* box = surface().getMenuBox();
+    ASSERT_EQ (surface().getMenuState(), 2);
+
+    EXPECT_TRUE (box->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (surface().getMenuState(), 3);
+    EXPECT_FALSE (surface().getResizeButton().menuOpen);
+    tonvik::test::pumpMessagesFor (30); // the deferred modal exit frees the button
+    EXPECT_FALSE (box->isCurrentlyModal (false));
+    tick (1, 100);
+    const auto alpha = box->getAlpha();
+    EXPECT_NEAR (alpha, 0.6f, 0.01f);
+
+    // A click on the button while it fades out fades the same box back in from there.
+    clickResizeButton();
+    EXPECT_EQ (surface().getMenuBox(), box);
+    EXPECT_EQ (surface().getMenuState(), 1);
+    tick (1, 125);
+    EXPECT_NEAR (box->getAlpha(), alpha + 0.5f * (1.0f - alpha), 0.01f);
+    tick (1, 125);
+
+    box->inputAttemptWhenModal(); // a click outside
+    EXPECT_EQ (surface().getMenuState(), 3);
+    tonvik::test::pumpMessagesFor (30); // the deferred modal exit
+    EXPECT_FALSE (box->isCurrentlyModal (false));
+    tick (2, 125);
+    EXPECT_EQ (surface().getMenuState(), 0);
+    EXPECT_EQ (surface().getMenuBox(), nullptr);
+
+    // The mouse-up of the press that closed it does not click the button.
+    auto& b = surface().getResizeButton();
+    b.mouseUp (tonvik::test::mouseEventOn (b, {}));
+    EXPECT_EQ (surface().getMenuBox(), nullptr);
+}
+
+TEST_F (Rescale, ButtonDoesNothingOverADialogOrWhileAScaleIsPending)
+{
+    storePercent ("");
+    open (1280, 1024);
+    tick (2);
+    main->dialogOpen = true;
+    clickResizeButton();
+    EXPECT_EQ (surface().getMenuBox(), nullptr);
+    main->dialogOpen = false;
+
+    juce::Component modal;
+    modal.enterModalState (false);
+    clickResizeButton();
+    EXPECT_EQ (surface().getMenuBox(), nullptr);
+    modal.exitModalState (0);
+
+    surface().applyScale (75, false);
+    clickResizeButton();
+    EXPECT_EQ (surface().getMenuBox(), nullptr);
+}
+
+TEST_F (Rescale, ButtonAndContentFollowTheScale)
+{
+    storePercent ("");
+    open (2560, 1440);
+    tick (2);
+    for (const auto [percent, w, h] : { std::tuple { 75, 744, 480 }, { 150, 1488, 960 }, { 200, 1984, 1280 }, { 100, 992, 640 } })
+    {
+        surface().applyScale (percent, false);
+        EXPECT_EQ (size(), juce::Rectangle<int> (w, h));
+        auto& button = surface().getResizeButton();
+        EXPECT_EQ (button.getBounds(), juce::Rectangle<int> (956, 606, 28, 28));
+        EXPECT_NEAR (button.getBoundsInParent().getRight(), w - 8 * percent / 100, 1) << percent;
+        EXPECT_EQ (surface().getContent().getBoundsInParent(), juce::Rectangle<int> (0, 0, w, h));
+    }
+}
+
+TEST (JoinedUnderlay, FillsTheSeamOfTouchingPairsInItsOwnSpace)
+{
+    juce::Component parent;
+    parent.setSize (200, 60);
+    juce::Component a, b, c, d;
+    zlmRescale::JoinedUnderlay underlay;
+    for (auto* x : { (juce::Component*) &underlay, &a, &b, &c, &d })
+        parent.addAndMakeVisible (x);
+    underlay.setBounds (20, 5, 180, 50);
+    a.setBounds (30, 10, 40, 30);
+    b.setBounds (70, 10, 40, 30); // touches a
+    c.setBounds (120, 10, 30, 30);
+    d.setBounds (151, 10, 30, 30); // one pixel apart
+    underlay.setPair (0, &a, &b);
+    underlay.setPair (1, &c, &d);
+    underlay.setPair (2, &a, nullptr);
+    underlay.setColour (juce::Colours::red);
+
+    juce::Image image (juce::Image::ARGB, 180, 50, true);
+    juce::Graphics g (image);
+    underlay.paintEntireComponent (g, false);
+    const auto red = juce::Colours::red.getARGB();
+    EXPECT_EQ (image.getPixelAt (69 - 20, 20 - 5).getARGB(), red);
+    EXPECT_EQ (image.getPixelAt (70 - 20, 39 - 5).getARGB(), red);
+    EXPECT_EQ (image.getPixelAt (71 - 20, 20 - 5).getARGB(), 0u);
+    EXPECT_EQ (image.getPixelAt (150 - 20, 20 - 5).getARGB(), 0u);
+}
+} // namespace
+
+#include "engine/TonvikAudioProcessor.h"
+#include "editor/TonvikAudioProcessorEditor.h"
+
+namespace
+{
+TEST (CreateEditor, TheHostGetsTheWrapperAroundTheMainEditorAtBaseSize)
+{
+    settingsFile().deleteFile();
+    TonvikAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    auto* wrapper = dynamic_cast<zlmRescale::Editor*> (editor.get());
+    ASSERT_NE (wrapper, nullptr);
+    EXPECT_EQ (wrapper->getWidth(), 992);
+    EXPECT_EQ (wrapper->getHeight(), 640);
+    auto* main = dynamic_cast<TonvikAudioProcessorEditor*> (&wrapper->getMainEditor());
+    ASSERT_NE (main, nullptr);
+    EXPECT_EQ (main->getTransform(), juce::AffineTransform()); // the transform goes on a plain holder
+    ASSERT_TRUE (wrapper->getSurface().isDialogOpen);
+    EXPECT_FALSE (wrapper->getSurface().isDialogOpen());
+    main->modalDepth = 1;
+    EXPECT_TRUE (wrapper->getSurface().isDialogOpen());
+    main->modalDepth = 0;
+    editor.reset();
+}
+} // namespace
