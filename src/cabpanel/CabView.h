@@ -60,9 +60,12 @@ public:
     static std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>
         attachSlider (TonvikAudioProcessor&, juce::AudioProcessorValueTreeState&, const juce::String& id, juce::Slider&);
 
-    // The DELAY read-outs, for the editor's alignment.
+    // For the editor's alignment: the DELAY read-outs and the result waiting to be shown.
     ValueLabelFader* getCab1DelayFader() const noexcept { return cab1DelayFader.get(); }
     ValueLabelFader* getCab2DelayFader() const noexcept { return cab2DelayFader.get(); }
+    void clearPendingAlignText() { pendingAlignText.clear(); }
+    /** Shows the text on cab 1's or 2's DELAY read-out. */
+    void showDelayReadout (int cab, const juce::String& text);
 
     std::function<void (int, int)> onRandomised;
     std::function<void()> onAlign;

@@ -9,14 +9,6 @@ namespace vik
 {
 namespace
 {
-/** The background's fixed grain generator. */
-struct Grain
-{
-    std::uint64_t s;
-    std::uint64_t next() { return s = s * 25214903917ull + 11ull; }
-    static float unit (std::uint64_t v) { return juce::jmin ((float) ((v >> 16) & 0xFFFFFFFFull) / 4294967296.0f, 0.99999988f); }
-};
-
 juce::ColourGradient gradient (juce::uint32 from, float x1, float y1, juce::uint32 to, float x2, float y2,
                                std::initializer_list<std::pair<double, juce::uint32>> stops = {})
 {
@@ -35,14 +27,14 @@ juce::Path roundedRect (float x, float y, float w, float h, float r)
 
 void drawGrain (juce::Graphics& g, std::uint64_t seed, int dots, float f, juce::Colour colour)
 {
-    Grain grain { seed };
+    DecorationRandom grain { seed };
     for (int i = 0; i < dots; ++i)
     {
         const auto s1 = grain.next(), s2 = grain.next(), s3 = grain.next(), s4 = grain.next(), s5 = grain.next();
-        const auto size = Grain::unit (s1) * 1.1f + 0.5f;
-        const auto alpha = f * (0.2f + Grain::unit (s3) * 0.8f * Grain::unit (s2));
-        const auto x = 44.0f + 900.0f * Grain::unit (s4);
-        const auto y = 236.0f + 238.0f * Grain::unit (s5);
+        const auto size = DecorationRandom::unit (s1) * 1.1f + 0.5f;
+        const auto alpha = f * (0.2f + DecorationRandom::unit (s3) * 0.8f * DecorationRandom::unit (s2));
+        const auto x = 44.0f + 900.0f * DecorationRandom::unit (s4);
+        const auto y = 236.0f + 238.0f * DecorationRandom::unit (s5);
         g.setColour (withAlphaAmount (colour, alpha));
         g.fillEllipse (x, y, size, size);
     }

@@ -476,6 +476,12 @@ void CabView::showAlignResult (float cab1DelayMs, float cab2DelayMs)
     }
 }
 
+void CabView::showDelayReadout (int cab, const juce::String& text)
+{
+    if (auto* fader = cab == 2 ? cab2DelayFader.get() : cab1DelayFader.get())
+        fader->showText (text);
+}
+
 void CabView::setSelectorStatus (int cab, const juce::String& text)
 {
     auto* selector = cab == 2 ? cab2Selector.get() : cab1Selector.get();

@@ -43,14 +43,6 @@ float snapToHalfPixel (float v)
     return (float) std::round (2.0 * (double) v) / 2.0f;
 }
 
-/** The caps' fixed sparkle generator. */
-struct Sparkle
-{
-    std::uint64_t s = 40513;
-    std::uint64_t next() { return s = s * 25214903917ull + 11ull; }
-    static float unit (std::uint64_t v) { return juce::jmin ((float) ((v >> 16) & 0xFFFFFFFFull) / 4294967296.0f, 0.99999988f); }
-};
-
 void changeBoolParameter (juce::AudioProcessorValueTreeState& tree, const char* id, float value)
 {
     if (auto* param = dynamic_cast<juce::AudioParameterBool*> (tree.getParameter (id)))
@@ -230,15 +222,15 @@ void CabView::EqCard::paintCap (juce::Graphics& g, int i, float yBottom)
 
     static const juce::Colour sparkleColours[] = { juce::Colour (0xFFF06AA0), juce::Colour (0xFFB79CFF),
                                                    juce::Colour (0xFF8C96A4), juce::Colour (0xFFFFFFFF) };
-    Sparkle sparkle;
+    DecorationRandom sparkle { 40513 };
     for (int dot = 0; dot < 46; ++dot)
     {
         const auto s1 = sparkle.next(), s2 = sparkle.next(), s3 = sparkle.next(), s4 = sparkle.next(), s5 = sparkle.next();
-        const auto size = Sparkle::unit (s1) * 0.8f + 0.5f;
+        const auto size = DecorationRandom::unit (s1) * 0.8f + 0.5f;
         const auto colour = sparkleColours[(s2 >> 46) & 3];
-        const auto alpha = Sparkle::unit (s3) * 0.4f + 0.25f;
-        const auto x = m.x - 19.5f + Sparkle::unit (s4) * (39.0f - size);
-        const auto y = m.y - 8.5f + Sparkle::unit (s5) * (17.0f - size);
+        const auto alpha = DecorationRandom::unit (s3) * 0.4f + 0.25f;
+        const auto x = m.x - 19.5f + DecorationRandom::unit (s4) * (39.0f - size);
+        const auto y = m.y - 8.5f + DecorationRandom::unit (s5) * (17.0f - size);
         g.setColour (withAlphaAmount (colour, alpha));
         g.fillEllipse (x, y, size, size);
     }

@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 
 namespace vik
@@ -33,4 +34,17 @@ inline juce::Colour withAlphaAmount (juce::Colour colour, float amount)
     const auto alphaByte = amount <= 0.0f ? 0 : amount >= 1.0f ? 255 : juce::roundToInt (amount * 255.0f);
     return colour.withAlpha ((juce::uint8) alphaByte);
 }
+/** The fixed-seed generator of the panel's decoration (grain and cap sparkle): the same dots on every paint. */
+struct DecorationRandom
+{
+    std::uint64_t state;
+
+    std::uint64_t next() noexcept { return state = state * 25214903917ull + 11ull; }
+
+    /** Bits 16 to 47 of a state as a fraction, below 1. */
+    static float unit (std::uint64_t s) noexcept
+    {
+        return juce::jmin ((float) ((s >> 16) & 0xFFFFFFFFull) / 4294967296.0f, 0.99999988f);
+    }
+};
 } // namespace vik

@@ -118,6 +118,14 @@ void ValueLabelFader::fadeBackText (juce::uint32 now)
     phaseStartMs = now - (juce::uint32) juce::jmax (0, elapsed);
 }
 
+void ValueLabelFader::fadeIn (juce::uint32 from, juce::uint32 now, int durationMs, int stateWhenDone)
+{
+    const auto a = fraction (from, now, durationMs);
+    label->setAlpha (a >= 0.999f ? 1.0f : a);
+    if (a >= 0.999f)
+        state = stateWhenDone;
+}
+
 void ValueLabelFader::tick (juce::uint32 now)
 {
     if (label == nullptr)
@@ -126,19 +134,8 @@ void ValueLabelFader::tick (juce::uint32 now)
     switch (state)
     {
         case 2:
-        {
-            const auto a = fraction (fadeInStartMs, now, fadeInMs);
-            if (a >= 0.999f)
-            {
-                label->setAlpha (1.0f);
-                state = 3;
-            }
-            else
-            {
-                label->setAlpha (a);
-            }
+            fadeIn (fadeInStartMs, now, fadeInMs, 3);
             break;
-        }
         case 4:
             if (label->getAlpha() < 1.0f)
                 label->setAlpha (fraction (fadeInStartMs, now, fadeInMs));
@@ -150,7 +147,7 @@ void ValueLabelFader::tick (juce::uint32 now)
             break;
         case 5:
         {
-            const auto a = fadeOutMs < 1 ? 0.0f : 1.0f - fraction (phaseStartMs, now, fadeOutMs);
+            const auto a = 1.0f - fraction (phaseStartMs, now, fadeOutMs);
             if (a <= 0.001f)
             {
                 readoutActive = false;
@@ -168,19 +165,8 @@ void ValueLabelFader::tick (juce::uint32 now)
             break;
         }
         case 6:
-        {
-            const auto a = fraction (phaseStartMs, now, fadeOutMs);
-            if (a >= 0.999f)
-            {
-                label->setAlpha (1.0f);
-                state = 1;
-            }
-            else
-            {
-                label->setAlpha (a);
-            }
+            fadeIn (phaseStartMs, now, fadeOutMs, 1);
             break;
-        }
         default:
             break;
     }

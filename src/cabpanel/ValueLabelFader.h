@@ -54,6 +54,7 @@ private:
     juce::String formatted() const { return formatter ? formatter() : juce::String(); }
     float currentAlpha() const { return juce::jmin (1.0f, label->getAlpha()); }
     static float fraction (juce::uint32 from, juce::uint32 now, int durationMs);
+    void fadeIn (juce::uint32 from, juce::uint32 now, int durationMs, int stateWhenDone);
     void startReadout (const juce::String& text, bool keepAlpha, juce::uint32 now);
 
     void dragStarted();

@@ -63,7 +63,7 @@ TonvikAudioProcessorEditor::TonvikAudioProcessorEditor (TonvikAudioProcessor& p)
 
     logoImage = loadEmbeddedImage ("TONVIK_LOGO_png");
 
-    cabView = std::make_unique<CabPanelStandIn> (processorRef);
+    cabView = std::make_unique<vik::CabView> (processorRef);
     addAndMakeVisible (*cabView);
     {
         const juce::Component::SafePointer<TonvikAudioProcessorEditor> safeThis (this);

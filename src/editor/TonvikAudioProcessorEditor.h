@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/CabPanelStandIn.h"
+#include "cabpanel/CabView.h"
 #include "editor/EditorClock.h"
 #include "editor/EditorPanels.h"
 #include "editor/PresetRow.h"
@@ -11,6 +11,7 @@
 #include "ui/EphemeralOverlay.h"
 #include "ui/InteractiveSlider.h"
 #include "ui/LookAndFeels.h"
+#include "ui/ModalStackOwner.h"
 #include "ui/ShortcutPreference.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -29,7 +30,8 @@ class TonvikAudioProcessorEditor : public zlmAaxAutomation::Editor,
                                    public juce::ComponentListener,
                                    public juce::AudioProcessorValueTreeState::Listener,
                                    public juce::AsyncUpdater,
-                                   public juce::Timer
+                                   public juce::Timer,
+                                   public zelmora::ui::ModalStackOwner
 {
 public:
     explicit TonvikAudioProcessorEditor (TonvikAudioProcessor&);
@@ -58,9 +60,9 @@ public:
     static ModeColours getModeButtonColours (bool active);
 
     // Modal stack, callouts and z-order
-    void notifyModalOpened (juce::Component* host);
-    void notifyModalClosed (juce::Component* host);
-    bool isDialogOpen() const { return modalDepth > 0; }
+    void notifyModalOpened (juce::Component* host) override;
+    void notifyModalClosed (juce::Component* host) override;
+    bool isDialogOpen() const override { return modalDepth > 0; }
     void dismissPresetCallout();
     void dismissStateContextMenu();
     void dismissCabMenu();
@@ -137,7 +139,7 @@ public:
     juce::WeakReference<juce::Component> topModal;
     std::vector<juce::WeakReference<juce::Component>> modalStack;
 
-    std::unique_ptr<CabPanelStandIn> cabView;
+    std::unique_ptr<vik::CabView> cabView;
     InteractiveSlider outputKnob, pushKnob, sizeKnob;
 
     juce::WeakReference<juce::Component> presetCallout, stateMenuCallout, cabMenuCallout;

@@ -2,14 +2,6 @@
 
 using namespace tonvik::test;
 
-namespace
-{
-juce::Point<float> centreOf (juce::Component& c)
-{
-    return c.getLocalBounds().getCentre().toFloat();
-}
-} // namespace
-
 TEST_F (PanelFixture, GrabbingAFaderSwitchesItsGroupOnInTheSameGesture)
 {
     auto a = access();

@@ -163,6 +163,11 @@ struct Mouse
     bool moved = false;
 };
 
+inline juce::Point<float> centreOf (juce::Component& c)
+{
+    return c.getLocalBounds().getCentre().toFloat();
+}
+
 inline const juce::ModifierKeys shift { juce::ModifierKeys::shiftModifier };
 inline const juce::ModifierKeys alt { juce::ModifierKeys::altModifier };
 inline const juce::ModifierKeys shiftAlt { juce::ModifierKeys::shiftModifier | juce::ModifierKeys::altModifier };

@@ -249,6 +249,26 @@ TEST_F (PanelFixture, AlignResultWaitsForTheOtherDelayReadout)
     EXPECT_TRUE (a.pendingAlignText().isEmpty());
 }
 
+TEST_F (PanelFixture, EditorAlignmentReachesTheReadoutsAndStatus)
+{
+    auto a = access();
+    view->showDelayReadout (2, "+0.000 ms");
+    EXPECT_EQ (a.delayFader (2).getLabel()->getText(), "+0.000 ms");
+    view->showDelayReadout (1, "+0.417 ms");
+    EXPECT_EQ (a.delayFader (1).getLabel()->getText(), "+0.417 ms");
+
+    a.pendingAlignText() = "+0.100 ms";
+    view->clearPendingAlignText();
+    EXPECT_TRUE (a.pendingAlignText().isEmpty());
+
+    view->setSelectorStatus (1, "LOADING");
+    EXPECT_EQ (a.selector (1).statusText, "LOADING");
+    EXPECT_EQ (a.selector (1).statusStep, 0);
+    EXPECT_EQ (a.selector (1).statusTextAt (clockMs), "LOADING >");
+    view->setSelectorStatus (3, "MAX 2 ms");
+    EXPECT_EQ (a.selector (1).statusText, "MAX 2 ms") << "any number but 2 means cab 1";
+}
+
 TEST_F (PanelFixture, RevertNoticesShowNoIrForTheirCab)
 {
     auto a = access();

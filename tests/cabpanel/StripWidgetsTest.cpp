@@ -4,14 +4,6 @@
 
 using namespace tonvik::test;
 
-namespace
-{
-juce::Point<float> centreOf (juce::Component& c)
-{
-    return c.getLocalBounds().getCentre().toFloat();
-}
-} // namespace
-
 TEST_F (PanelFixture, DragsCoverTheRangeOverTheirExtent)
 {
     auto a = access();

@@ -111,7 +111,7 @@ TEST_F (EditorLayout, PaintsBackgroundHeaderAndLogo)
     using tonvik::test::argbAt;
     EXPECT_EQ (argbAt (image, 2, 2), 0xff1c1c1cu) << "header";
     EXPECT_EQ (argbAt (image, 980, 60), 0xff1c1c1cu);
-    EXPECT_EQ (argbAt (image, 500, 400), 0xff171717u) << "empty cab area";
+    EXPECT_EQ (argbAt (image, 20, 400), 0xff171717u) << "window body beside the cab panel";
     EXPECT_EQ (argbAt (image, 762, 32), 0xff1c1c1cu) << "gap between > and A";
     EXPECT_TRUE (tonvik::test::closeColours (image.getPixelAt (205, 16), juce::Colour (0xff383838u), 1)) << "header button";
     EXPECT_EQ (argbAt (image, 172, 15), 0xff1c1c1cu) << "rounded corner of <";
