@@ -38,6 +38,25 @@ void styleDialogButton (BarButton& button)
     button.setRoundedCorners (true, true, true, true);
 }
 
+void setUpDialogMessage (juce::Component& content, zelmora::ui::ModalMessageLabel& label, const juce::String& text)
+{
+    content.addAndMakeVisible (label);
+    label.setText (text, juce::dontSendNotification);
+    label.setFont (makeMontserratFont (16.0f));
+    label.resized();
+    label.repaint();
+    label.setColour (juce::Label::textColourId, juce::Colours::white);
+    label.setJustificationType (juce::Justification::centred);
+}
+
+void connectDialogButtons (ZlmModalContent& content, BarButton& confirm, BarButton& cancel, juce::Component& host,
+                           const std::function<void (int)>& close)
+{
+    confirm.onClick = [close] { close (1); };
+    cancel.onClick = [close] { close (0); };
+    host.setLookAndFeel (&content.dialogLookAndFeel);
+}
+
 ConfirmContent::ConfirmContent (const juce::String& title, const juce::String& message,
                                 const juce::String& confirmText, const juce::String& cancelText)
     : confirmButton (confirmText.isEmpty() ? "OK" : confirmText, makeMontserratFont (16.0f)),
@@ -45,13 +64,7 @@ ConfirmContent::ConfirmContent (const juce::String& title, const juce::String& m
 {
     setUpDialogHeader (*this, brandLabel, titleLabel, title);
 
-    addAndMakeVisible (messageLabel);
-    messageLabel.setText (message, juce::dontSendNotification);
-    messageLabel.setFont (makeMontserratFont (16.0f));
-    messageLabel.resized();
-    messageLabel.repaint();
-    messageLabel.setColour (juce::Label::textColourId, juce::Colours::white);
-    messageLabel.setJustificationType (juce::Justification::centred);
+    setUpDialogMessage (*this, messageLabel, message);
 
     for (auto* button : { &confirmButton, &cancelButton })
     {
@@ -103,9 +116,7 @@ void Factory::showConfirm (juce::Component* parent, const juce::String& title, c
         [] (ConfirmContent* content, juce::Component* host, std::function<void (int)> close) {
             if (content == nullptr || host == nullptr)
                 return;
-            content->confirmButton.onClick = [close] { close (1); };
-            content->cancelButton.onClick = [close] { close (0); };
-            host->setLookAndFeel (&content->dialogLookAndFeel);
+            connectDialogButtons (*content, content->confirmButton, content->cancelButton, *host, close);
         },
         [onResult] (ConfirmContent*, int result) {
             if (onResult)

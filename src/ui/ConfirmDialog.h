@@ -15,6 +15,12 @@ void setUpDialogHeader (juce::Component& content, juce::Label& brandLabel, juce:
 void layOutDialogHeader (juce::Label& brandLabel, juce::Label& titleLabel, int width, int headerHeight);
 /** The look of every dialog button: white capitals on FF2D2D2D, pink under the mouse. */
 void styleDialogButton (BarButton& button);
+/** A dialog's message or prompt: white Montserrat 16, centred. */
+void setUpDialogMessage (juce::Component& content, zelmora::ui::ModalMessageLabel& label, const juce::String& text);
+/** Confirm gives 1 and cancel 0 through the dialog's close function; the host and
+    everything in it draw with the content's dialog look. */
+void connectDialogButtons (ZlmModalContent& content, BarButton& confirm, BarButton& cancel, juce::Component& host,
+                           const std::function<void (int)>& close);
 
 /** A message with one or two buttons. */
 class ConfirmContent : public ZlmModalContent

@@ -48,9 +48,7 @@ void showPresetNameDialog (juce::Component* parent, const juce::String& title, c
         [] (PresetNameContent* content, juce::Component* host, std::function<void (int)> close) {
             if (content == nullptr || host == nullptr)
                 return;
-            content->confirmButton.onClick = [close] { close (1); };
-            content->cancelButton.onClick = [close] { close (0); };
-            host->setLookAndFeel (&content->dialogLookAndFeel);
+            connectDialogButtons (*content, content->confirmButton, content->cancelButton, *host, close);
             content->textField.grabKeyboardFocus();
             content->textField.selectAll();
             content->onSubmit = [close] { close (1); };

@@ -19,13 +19,7 @@ TextInputContent::TextInputContent (const juce::String& title, const juce::Strin
 {
     setUpDialogHeader (*this, brandLabel, titleLabel, title);
 
-    addAndMakeVisible (promptLabel);
-    promptLabel.setText (prompt, juce::dontSendNotification);
-    promptLabel.setFont (makeMontserratFont (16.0f));
-    promptLabel.resized();
-    promptLabel.repaint();
-    promptLabel.setColour (juce::Label::textColourId, juce::Colours::white);
-    promptLabel.setJustificationType (juce::Justification::centred);
+    setUpDialogMessage (*this, promptLabel, prompt);
 
     addAndMakeVisible (textField);
     textField.setMultiLine (false, false);

@@ -1,5 +1,6 @@
 #include "chain/ChainFixture.h"
 #include "editor/AlignmentFixtures.h"
+#include "editor/CabTestSupport.h"
 #include "editor/CabAlignment.h"
 #include "editor/CabAlignmentRun.h"
 #include "engine/TonvikAudioProcessor.h"
@@ -22,32 +23,6 @@ struct RecordingDisplay : align::AlignmentDisplay
     juce::StringArray calls;
 };
 
-/** Publishes `irs` as cab `cab`'s user library, playing IR `selected`. */
-void installUserIRs (TonvikAudioProcessor& processor, int cab, const std::vector<std::vector<float>>& irs,
-                     double rate, int selected = 1)
-{
-    auto& libs = processor.userCabs;
-    const auto c = UserCabLibraries::cabIndexFor (cab);
-    UserCabLibraries::LoadResultPtr result (new UserCabLibraries::LoadResult());
-    result->generation = libs.beginRequest (c);
-    result->ok = true;
-    result->fromImport = true;
-    result->contents.selected = selected;
-    for (size_t i = 0; i < irs.size(); ++i)
-    {
-        CabCore::UserIRBank::IR ir;
-        ir.buffer = toBuffer (irs[i]);
-        ir.sampleRate = rate;
-        ir.name = "ir" + juce::String ((int) i + 1);
-        ir.path = "/irs/" + ir.name + ".wav";
-        result->contents.paths.add (ir.path);
-        result->contents.irs.push_back (std::move (ir));
-    }
-    ASSERT_TRUE (libs.storeResult (c, std::move (result)));
-    libs.applyPendingResults();
-    ASSERT_EQ (processor.cabEngines[0].getSlot (cab).getUserIndex(), selected);
-}
-
 void installPair (TonvikAudioProcessor& processor, int lag, bool inverted, double rate)
 {
     const auto [ir1, ir2] = offsetPair (lag, inverted);
@@ -65,17 +40,6 @@ void setPlain (TonvikAudioProcessor& processor, const char* id, float value)
     auto* parameter = processor.apvts.getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
-
-/** Counts host gestures per parameter index. */
-struct GestureCounter : juce::AudioProcessorListener
-{
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { ++begins[index]; }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ++ends[index]; }
-
-    std::map<int, int> begins, ends;
-};
 
 int indexOf (TonvikAudioProcessor& processor, const char* id)
 {

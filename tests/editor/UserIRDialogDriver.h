@@ -69,6 +69,8 @@ public:
         auto* rows = dynamic_cast<juce::ListBox*> (list());
         if (rows == nullptr)
             return false;
+        // The list learns of a rescan by a queued message; it must know the rows first.
+        rows->updateContent();
         rows->deselectAllRows();
         for (const auto& file : files)
         {
@@ -77,7 +79,11 @@ public:
                 return false;
             rows->selectRow (row, false, false);
         }
-        return browser()->getNumSelectedFiles() == (int) files.size();
+
+        juce::Array<juce::File> selected;
+        for (int i = 0; i < browser()->getNumSelectedFiles(); ++i)
+            selected.add (browser()->getSelectedFile (i));
+        return selected == juce::Array<juce::File> (files);
     }
 
     /** Runs the button's click at once: a queued click could find the selection gone,
