@@ -1,5 +1,7 @@
 #pragma once
 
+#include "state/MillisecondStamps.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -7,23 +9,19 @@
 
 namespace tonvik::editor
 {
-/** The millisecond counter wraps every 49.7 days, so stamps compare by signed difference.
-    A stamp of 0 means none. */
+/** The longest window or guard the editor marks with a stamp. */
+inline constexpr juce::uint32 longestStampWindowMs = 1000;
+
+/** Whether a stamp lies ahead of `now`; a stamp of 0 means none. */
 inline bool stampIsAhead (juce::uint32 now, juce::uint32 stamp) noexcept
 {
-    return stamp != 0 && (int32_t) (now - stamp) < 0;
+    return tonvik::state::isBeforeStamp (now, stamp, longestStampWindowMs);
 }
 
 /** Moves `stamp` to `until` unless it already lies later; 0 is never stored. */
 inline void raiseStamp (std::atomic<juce::uint32>& stamp, juce::uint32 now, juce::uint32 until) noexcept
 {
-    if (until == 0)
-        until = 1;
-    auto current = stamp.load();
-    while (! (current != 0 && stampIsAhead (now, current) && (int32_t) (current - until) >= 0)
-           && ! stamp.compare_exchange_weak (current, until))
-    {
-    }
+    tonvik::state::raiseStamp (stamp, now, until, longestStampWindowMs);
 }
 
 /** Clears `stamp` once `now` has reached it, so an old stamp cannot look ahead after a wrap.

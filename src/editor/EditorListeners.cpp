@@ -2,6 +2,8 @@
 // states of the header and side-panel buttons.
 #include "editor/TonvikAudioProcessorEditor.h"
 
+#include "ui/DialogHost.h"
+
 
 namespace
 {
@@ -238,7 +240,14 @@ void TonvikAudioProcessorEditor::timerCallback()
 
 void TonvikAudioProcessorEditor::showUserIrNotices()
 {
-    // The notices stay queued until the dialog kit can show them.
+    juce::String text;
+    {
+        const juce::ScopedLock libraryScope (processorRef.userCabs.lock);
+        text = processorRef.userCabs.messages.joinIntoString ("\n\n");
+        processorRef.userCabs.messages.clear();
+    }
+    if (text.isNotEmpty())
+        ZlmDialog::Factory::showConfirm (this, "User IRs", text, "OK", {}, [] (int) {});
 }
 
 void TonvikAudioProcessorEditor::syncSlotsFromProcessor()

@@ -153,6 +153,7 @@ void TonvikAudioProcessorEditor::prepareForCallout()
     // The click-away overlay of the logo panel would lie over the callout.
     if (logoPanel.isVisible())
         toggleLogoPanel();
+    panelClickAway.setVisible (false);
 }
 
 void TonvikAudioProcessorEditor::componentVisibilityChanged (juce::Component& component)
@@ -219,9 +220,16 @@ void TonvikAudioProcessorEditor::restoreZOrder()
     if (settingsPanel.isVisible())
         settingsPanel.toFront (false);
 
+    auto calloutShowing = false;
     for (auto* callout : { &presetCallout, &stateMenuCallout, &cabMenuCallout })
         if (auto* box = asCallOutBox (*callout); box != nullptr && box->isShowing())
+        {
             box->toFront (false);
+            calloutShowing = true;
+        }
+
+    if (calloutShowing)
+        prepareForCallout();
 
     if (panelClickAway.isVisible())
         panelClickAway.toFront (false);

@@ -3,7 +3,7 @@
 
 #include "presetui/PresetList.h"
 #include "presetui/SlotActions.h"
-#include "state/MillisecondStamps.h"
+#include "editor/EditorClock.h"
 
 namespace
 {
@@ -159,7 +159,7 @@ void TonvikAudioProcessorEditor::togglePresetCallout()
         dismissPresetCallout();
         presetCalloutReopenAfterMs.store (tonvik::state::stampAfter (now, 220));
     }
-    else if (! tonvik::state::isBeforeStamp (now, presetCalloutReopenAfterMs.load()))
+    else if (! tonvik::editor::stampIsAhead (now, presetCalloutReopenAfterMs.load()))
     {
         showPresetCalloutMenu();
     }

@@ -18,6 +18,7 @@ void TonvikAudioProcessorEditor::showStateContextMenuForSlot (int slot, juce::Co
         dismissPresetCallout();
         presetCallout = nullptr;
     }
+    prepareForCallout();
 
     const auto canPaste = tonvik::presetui::clipboardCanPaste (processorRef);
 

@@ -98,7 +98,7 @@ std::vector<PresetMenuEntry> buildPresetMenuEntries (const std::vector<PresetRow
     const auto addHeader = [&] (const juce::String& folder)
     {
         PresetMenuEntry header;
-        header.type = PresetMenuEntry::folderHeader;
+        header.type = PresetMenuEntry::folder;
         header.id = folder;
         header.label = folder.toUpperCase();
         entries.push_back (header);
@@ -133,7 +133,7 @@ int visiblePresetMenuRows (const std::vector<PresetMenuEntry>& entries, const st
     bool open = true;
     for (const auto& entry : entries)
     {
-        if (entry.type == PresetMenuEntry::folderHeader)
+        if (entry.type == PresetMenuEntry::folder)
         {
             const auto key = entry.id.isNotEmpty() ? entry.id : entry.label;
             const auto found = expanded.find (key);

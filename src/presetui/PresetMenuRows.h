@@ -1,6 +1,7 @@
 #pragma once
 
 #include "presetui/PresetList.h"
+#include "ui/ListCallout.h"
 
 #include <map>
 #include <vector>
@@ -8,16 +9,8 @@
 /** The rows of the preset menu: presets grouped by folder, then the save and delete actions. */
 namespace tonvik::presetui
 {
-struct PresetMenuEntry
-{
-    enum Type { folderHeader = 0, item = 1, separator = 2, saveAction = 3, deleteAction = 4 };
-
-    int type = item;
-    juce::String id;    // item: the preset name; header: the folder key
-    juce::String label; // text shown
-    bool selected = false;
-    bool enabled = true;
-};
+/** One row of the menu: item ids are preset names, header ids folder keys. */
+using PresetMenuEntry = ZlmDialog::PresetCalloutContent::Row;
 
 /** Order inside one folder. In the factory folder the default preset comes first; then leaf
     labels in natural order, letter case ignored; then the exact path. A strict weak ordering. */

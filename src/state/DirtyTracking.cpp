@@ -8,22 +8,20 @@
 namespace
 {
 constexpr juce::uint32 captureIgnoreMs = 200;
+constexpr juce::uint32 longestIgnoreWindowMs = 1000;
 
 size_t slotIndex (int slot) noexcept { return slot > 0 ? 1 : 0; }
 } // namespace
 
 void TonvikAudioProcessor::raiseDirtyIgnoreWindow (juce::uint32 durationMs)
 {
-    const auto until = tonvik::state::stampAfter (millisecondClock(), durationMs);
-    auto current = dirtyIgnoreUntil.load();
-    while (tonvik::state::isLaterStamp (until, current) && ! dirtyIgnoreUntil.compare_exchange_weak (current, until))
-    {
-    }
+    const auto now = millisecondClock();
+    tonvik::state::raiseStamp (dirtyIgnoreUntil, now, tonvik::state::stampAfter (now, durationMs), longestIgnoreWindowMs);
 }
 
 void TonvikAudioProcessor::noteTrackedParameterChange (const juce::String& parameterID) noexcept
 {
-    if (tonvik::state::isBeforeStamp (millisecondClock(), dirtyIgnoreUntil.load()))
+    if (tonvik::state::isBeforeStamp (millisecondClock(), dirtyIgnoreUntil.load(), longestIgnoreWindowMs))
         return;
 
     int index = -1;

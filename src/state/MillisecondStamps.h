@@ -1,15 +1,17 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
-/** Stamps of the 32-bit millisecond counter, which wraps every 49.7 days. They are compared by
-    their signed difference, valid while the two lie less than 24.8 days apart; 0 means "none". */
+/** Stamps of the 32-bit millisecond counter, which wraps every 49.7 days; 0 means "none".
+    A stamp marks the end of a short window, so it counts as ahead of "now" only by at most the
+    window's length: an old stamp never seems ahead again once the counter has gone round. */
 namespace tonvik::state
 {
-/** Whether `now` lies before `stamp`; a stamp of 0 never lies ahead. */
-inline bool isBeforeStamp (std::uint32_t now, std::uint32_t stamp) noexcept
+/** Whether `stamp` lies ahead of `now` by at most `withinMs`. */
+inline bool isBeforeStamp (std::uint32_t now, std::uint32_t stamp, std::uint32_t withinMs) noexcept
 {
-    return stamp != 0 && (std::int32_t) (now - stamp) < 0;
+    return stamp != 0 && (std::uint32_t) (stamp - now - 1u) < withinMs;
 }
 
 /** A stamp `delayMs` after `now`, never 0. */
@@ -19,9 +21,16 @@ inline std::uint32_t stampAfter (std::uint32_t now, std::uint32_t delayMs) noexc
     return stamp != 0 ? stamp : 1u;
 }
 
-/** Whether `candidate` is a later stamp than `stored` (any stamp is later than none). */
-inline bool isLaterStamp (std::uint32_t candidate, std::uint32_t stored) noexcept
+/** Moves `stamp` to `until` unless a later stamp, still ahead of `now`, is stored. */
+inline void raiseStamp (std::atomic<std::uint32_t>& stamp, std::uint32_t now, std::uint32_t until,
+                        std::uint32_t withinMs) noexcept
 {
-    return stored == 0 || (std::int32_t) (candidate - stored) > 0;
+    if (until == 0)
+        until = 1;
+    auto current = stamp.load();
+    while ((! isBeforeStamp (now, current, withinMs) || (std::int32_t) (until - current) > 0)
+           && ! stamp.compare_exchange_weak (current, until))
+    {
+    }
 }
 } // namespace tonvik::state

@@ -294,9 +294,7 @@ TEST_F (CabMenu, SelectUserIRsOpensTheChooserAndImportsTheChosenFolder)
         UserIRDialogDriver dialog;
         ASSERT_TRUE (dialog.waitForDialog());
         EXPECT_EQ (dialog.title(), "Select user IRs for CAB 2");
-        ASSERT_TRUE (dialog.browseTo (irs.root));
-        ASSERT_TRUE (dialog.select ({ irs.folder }));
-        dialog.press ("Open");
+        ASSERT_TRUE (dialog.chooseFrom (irs.root, { irs.folder }));
     }
     ASSERT_TRUE (pumpMessagesUntil ([&]
     {

@@ -33,9 +33,7 @@ TEST_F (EditorUserIRChooser, AFolderPickedForCab2LoadsIntoCab2)
         UserIRDialogDriver dialog;
         ASSERT_TRUE (dialog.waitForDialog());
         EXPECT_EQ (dialog.title(), "Select user IRs for CAB 2");
-        ASSERT_TRUE (dialog.browseTo (irs.root));
-        ASSERT_TRUE (dialog.select ({ irs.folder }));
-        dialog.press ("Open");
+        ASSERT_TRUE (dialog.chooseFrom (irs.root, { irs.folder }));
     }
     ASSERT_TRUE (pumpMessagesUntil ([&] { return e.userIrChooser == nullptr; }));
     EXPECT_EQ (processor->userCabs.generation[1], 1u);
@@ -77,9 +75,7 @@ TEST_F (EditorUserIRChooser, ClosingTheEditorWithTheChooserOpenIsSafe)
         ASSERT_TRUE (dialog.waitForDialog());
         if (answerFirst)
         {
-            ASSERT_TRUE (dialog.browseTo (irs.root));
-            ASSERT_TRUE (dialog.select ({ irs.folder }));
-            dialog.press ("Open");   // the answer is queued; the editor goes first
+            ASSERT_TRUE (dialog.chooseFrom (irs.root, { irs.folder }));   // the answer is queued; the editor goes first
         }
         close();
 

@@ -77,9 +77,7 @@ TEST (UserIRChooser, AFolderAndAFilePickedInTheRealDialogLoadIntoTheCab)
         ASSERT_TRUE (dialog.waitForDialog());
         ASSERT_TRUE (dialog.browseTo (irs.folder));
         EXPECT_TRUE (dialog.lists (irs.upperCaseFile)) << "upper-case extensions are offered";
-        ASSERT_TRUE (dialog.browseTo (irs.root));
-        ASSERT_TRUE (dialog.select ({ irs.folder, irs.looseFile }));
-        dialog.press ("Open");
+        ASSERT_TRUE (dialog.chooseFrom (irs.root, { irs.folder, irs.looseFile }));
     }
     ASSERT_TRUE (pumpMessagesUntil ([&] { return calls == 2; }));
     EXPECT_EQ (chosen, juce::Array<juce::File> ({ irs.folder, irs.looseFile }));

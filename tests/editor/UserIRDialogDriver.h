@@ -86,6 +86,15 @@ public:
         return selected == juce::Array<juce::File> (files);
     }
 
+    /** Browses to `folder`, selects `files` there and presses Open. */
+    bool chooseFrom (const juce::File& folder, std::initializer_list<juce::File> files)
+    {
+        if (! browseTo (folder) || ! select (files))
+            return false;
+        press ("Open");
+        return true;
+    }
+
     /** Runs the button's click at once: a queued click could find the selection gone,
         because the browser rescans its folder when the process gains focus. */
     void press (const juce::String& buttonText)

@@ -26,7 +26,7 @@ std::vector<juce::String> describe (const std::vector<PresetMenuEntry>& entries)
     {
         switch (e.type)
         {
-            case PresetMenuEntry::folderHeader: out.push_back ("H:" + e.label); break;
+            case PresetMenuEntry::folder: out.push_back ("H:" + e.label); break;
             case PresetMenuEntry::item: out.push_back ("I:" + e.label + (e.selected ? "*" : "")); break;
             case PresetMenuEntry::separator: out.push_back ("-"); break;
             case PresetMenuEntry::saveAction: out.push_back ("SAVE"); break;

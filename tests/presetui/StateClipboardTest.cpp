@@ -250,25 +250,42 @@ TEST (StateClipboard, HostSaveAndRestoreDuringCopyAndPaste)
     host.join();
 }
 
-TEST (MillisecondStamps, SignedDifferencesAcrossTheWrap)
+TEST (MillisecondStamps, WindowsAcrossTheWrap)
 {
     using namespace tonvik::state;
-    struct Case { std::uint32_t now, stamp; bool before; };
+    struct Case { std::uint32_t now, stamp; bool ahead; };
     const Case cases[] = {
         { 100, 0, false },
         { 100, 320, true },
+        { 100, 101, true },
         { 320, 320, false },
         { 321, 320, false },
-        { 0xFFFFFF00u, 0x10u, true },        // the stamp lies just after the wrap
-        { 0x10u, 0xFFFFFF00u, false },       // a stamp from before the wrap has passed
-        { 0x20u, 0xFFFFFF00u + 220u, false },
+        { 100, 400, false },                    // further ahead than any window: a stale stamp
+        { 0xFFFFFF80u, 0x10u, true },           // the window's end lies just after the wrap
+        { 0x10u, 0xFFFFFF00u, false },          // a stamp from before the wrap has passed
+        { 0x80000010u, 0x10u, false },          // 24.8 days later
+        { 0xFFFFFF00u, 7'000'220u, false },     // 49 days later
     };
     for (const auto& c : cases)
-        EXPECT_EQ (isBeforeStamp (c.now, c.stamp), c.before) << c.now << " / " << c.stamp;
+        EXPECT_EQ (isBeforeStamp (c.now, c.stamp, 220), c.ahead) << c.now << " / " << c.stamp;
 
     EXPECT_EQ (stampAfter (0xFFFFFFFFu, 1), 1u);
     EXPECT_EQ (stampAfter (0xFFFFFF00u, 0x110u), 0x10u);
-    EXPECT_TRUE (isLaterStamp (0x10u, 0xFFFFFF00u));
-    EXPECT_FALSE (isLaterStamp (0xFFFFFF00u, 0x10u));
-    EXPECT_TRUE (isLaterStamp (5u, 0u));
+
+    struct Raise { std::uint32_t stored, now, until, expected; };
+    const Raise raises[] = {
+        { 0, 100, 180, 180 },
+        { 200, 100, 180, 200 },                 // a later end is never shortened
+        { 150, 100, 180, 180 },
+        { 0xFFFFFFF0u, 0xFFFFFF00u, 0x40u, 0x40u }, // later across the wrap
+        { 0x40u, 0xFFFFFF00u, 0xFFFFFFF0u, 0x40u },
+        { 5'000u, 0x90000000u, 0x90000050u, 0x90000050u }, // a stale stamp is replaced
+        { 7, 7, 0u, 1u },
+    };
+    for (const auto& r : raises)
+    {
+        std::atomic<std::uint32_t> stamp { r.stored };
+        raiseStamp (stamp, r.now, r.until, 1000);
+        EXPECT_EQ (stamp.load(), r.expected) << r.stored << " / " << r.until;
+    }
 }

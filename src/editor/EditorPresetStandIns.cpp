@@ -1,4 +1,0 @@
-// Stand-in until the list callout exists.
-#include "editor/TonvikAudioProcessorEditor.h"
-
-void TonvikAudioProcessorEditor::showPresetCalloutMenu() {}
