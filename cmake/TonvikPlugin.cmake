@@ -1,5 +1,8 @@
 # The plug-in formats. On Linux JUCE drops AU from the list; Apple builds keep it.
 
+include(${CMAKE_CURRENT_LIST_DIR}/TonvikWrapperPatches.cmake)
+tonvik_patch_plugin_wrappers()
+
 # JUCE's LV2 step loads the freshly built plug-in to write its TTL files. It
 # constructs the processor, which creates user folders under $HOME, so this
 # project provides the helper target itself: the same dump program, run with a

@@ -5,9 +5,8 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 "$TONVIK_ROOT/scripts/install-deps.sh"
 
-build="$TONVIK_ROOT/build"
-mkdir -p "$build"
-tonvik_configure "$build" -DCMAKE_BUILD_TYPE=Release -DTONVIK_BUILD_TESTS=OFF
+tonvik_configure_release
+build="$TONVIK_RELEASE_BUILD"
 cmake --build "$build" --target Tonvik_VST3 Tonvik_LV2 Tonvik_Standalone -j "$TONVIK_JOBS"
 
 artefacts="$build/Tonvik_artefacts/Release"

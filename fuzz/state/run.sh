@@ -1,23 +1,23 @@
 #!/usr/bin/env bash
-# Builds the host state fuzzer with clang and runs it for a bounded time.
-#   fuzz/state/run.sh [seconds]      (default 60; the build dir is build-fuzz-state in the repo root)
+# Builds the host state fuzzer in the sanitizer build (build-asan, clang) and runs it
+# for a bounded time.
+#   fuzz/state/run.sh [seconds]      (default 60)
 # Exits non-zero when the fuzzer finds a crash, a broken invariant, a hang (over 10 s) or an
-# input that needs more than 2 GB; the reproducer is left in build-fuzz-state/artifacts/.
+# input that needs more than 2 GB; the reproducer is left in build-asan/fuzz-state/artifacts/.
 set -euo pipefail
-
-root="$(cd "$(dirname "$0")/../.." && pwd)"
-build="${TONVIK_FUZZ_STATE_BUILD_DIR:-$root/build-fuzz-state}"
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/env.sh"
 seconds="${1:-60}"
 
-CC=clang CXX=clang++ cmake -S "$root/fuzz/state" -B "$build" -G Ninja >/dev/null
-cmake --build "$build" -j"${TONVIK_FUZZ_JOBS:-3}" --target fuzz_state make_state_seeds
+tonvik_configure_asan
+cmake --build "$TONVIK_ASAN_BUILD" -j "$TONVIK_JOBS" --target fuzz_state make_state_seeds
 
 # Seeds are real saved states, written fresh by the current code; the fuzzer adds what it
 # finds to the same scratch folder.
-work="$build/corpus"
-mkdir -p "$work" "$build/artifacts"
-"$build/make_state_seeds" "$work"
+out="$TONVIK_ASAN_BUILD/fuzz-state"
+work="$out/corpus"
+mkdir -p "$work" "$out/artifacts"
+"$TONVIK_ASAN_BUILD/fuzz/state/make_state_seeds" "$work"
 
-"$build/fuzz_state" "$work" \
+"$TONVIK_ASAN_BUILD/fuzz/state/fuzz_state" "$work" \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
-    -artifact_prefix="$build/artifacts/" -print_final_stats=1
+    -artifact_prefix="$out/artifacts/" -print_final_stats=1

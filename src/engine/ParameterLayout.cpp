@@ -1,5 +1,6 @@
 #include "engine/ParameterLayout.h"
 
+#include "engine/CutoffParameter.h"
 #include "engine/FactoryIRs.h"
 #include "engine/FilterRanges.h"
 #include "engine/ValueTexts.h"
@@ -33,6 +34,17 @@ std::unique_ptr<juce::AudioParameterFloat> makeFloatParameter (const juce::Strin
 }
 
 // A null text function keeps the framework's own conversion.
+std::unique_ptr<juce::AudioParameterFloat> makeCutoffParameter (const juce::String& id, const juce::String& name,
+                                                                Range range, float defaultValue,
+                                                                FloatToText toText, TextToFloat fromText)
+{
+    return std::make_unique<CutoffParameter> (idFor (id), name, std::move (range), defaultValue,
+                                              juce::AudioParameterFloatAttributes()
+                                                  .withCategory (generic)
+                                                  .withStringFromValueFunction (std::move (toText))
+                                                  .withValueFromStringFunction (std::move (fromText)));
+}
+
 std::unique_ptr<juce::AudioParameterBool> makeBoolParameter (const juce::String& id, const juce::String& name,
                                                              bool defaultValue, BoolToText toText = nullptr,
                                                              TextToBool fromText = nullptr)
@@ -112,10 +124,10 @@ std::unique_ptr<Group> makeEqGroup()
     group->addChild (makeBoolParameter ("unmudOn", "UNMUD Power", false));
     group->addChild (makeFloatParameter ("unmudThresh", "UNMUD Threshold", Range (-48.0f, 0.0f, 0.1f), -6.0f, "",
                                          decibelsToText, parseValueWithUnit));
-    group->addChild (makeFloatParameter ("cabEqHPF", "EQ HPF", tonvikFilters::makePlumoHpfRange (80.0f), 80.0f, "",
-                                         hpfToText, hpfFromText));
-    group->addChild (makeFloatParameter ("cabEqLPF", "EQ LPF", tonvikFilters::makePlumoLpfRange (5000.0f), 9000.0f, "",
-                                         lpfToText, lpfFromText));
+    group->addChild (makeCutoffParameter ("cabEqHPF", "EQ HPF", tonvikFilters::makePlumoHpfRange (80.0f), 80.0f,
+                                          hpfToText, hpfFromText));
+    group->addChild (makeCutoffParameter ("cabEqLPF", "EQ LPF", tonvikFilters::makePlumoLpfRange (5000.0f), 9000.0f,
+                                          lpfToText, lpfFromText));
 
     static constexpr const char* bandIds[] = { "eq60", "eq125", "eq250", "eq500", "eq1k", "eq2k", "eq4k", "eq8k" };
     static constexpr int bandHz[] = { 60, 125, 250, 500, 1000, 2000, 4000, 8000 };

@@ -158,7 +158,7 @@ TEST (CabAlignmentRun, LoadingOrMissingIRsChangeNothing)
           { "clear", "status 1 LOADING", "status 2 LOADING" } },
         { "cab 1 silent", [&] (auto& p) { installUserIRs (p, 1, { silent }, 48000.0); installUserIRs (p, 2, { silent }, 48000.0); },
           false, { "clear", "status 1 NO IR" } },
-        { "cab 2 silent", [&] (auto& p) { installUserIRs (p, 2, { ir2, silent }, 48000.0, 2); }, true,
+        { "cab 2 silent", [&, ir2 = ir2] (auto& p) { installUserIRs (p, 2, { ir2, silent }, 48000.0, 2); }, true,
           { "result 0.000 0.000", "status 2 NO IR" } },
     };
 

@@ -1,3 +1,5 @@
+#include "HostingSupport.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -5,54 +7,7 @@
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
-
-std::unique_ptr<juce::AudioPluginInstance> loadVst3()
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    const auto bundle = juce::File (TONVIK_VST3_BUNDLE);
-    format.findAllTypesForFile (found, bundle.getFullPathName());
-    if (found.isEmpty())
-        return nullptr;
-    juce::String error;
-    return format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
-}
-
-std::unique_ptr<juce::AudioPluginInstance> loadLv2()
-{
-    juce::LV2PluginFormat format;
-    format.searchPathsForPlugins (juce::FileSearchPath (TONVIK_LV2_FOLDER), true, false);
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, TONVIK_LV2_URI);
-    if (found.isEmpty())
-        return nullptr;
-    juce::String error;
-    return format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
-}
-
-double rms (const juce::AudioBuffer<float>& buffer, int channel)
-{
-    return buffer.getRMSLevel (channel, 0, buffer.getNumSamples());
-}
-
-bool allFinite (const juce::AudioBuffer<float>& buffer)
-{
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (! std::isfinite (buffer.getSample (ch, i)))
-                return false;
-    return true;
-}
-
-juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& nameStart)
-{
-    for (auto* p : plugin.getParameters())
-        if (p->getName (64).startsWith (nameStart))
-            return p;
-    return nullptr;
-}
+using namespace tonvik::hosting;
 
 void checkLoadedPlugin (juce::AudioPluginInstance& plugin, bool reportsRestoredValues)
 {
@@ -82,7 +37,7 @@ void checkLoadedPlugin (juce::AudioPluginInstance& plugin, bool reportsRestoredV
         }
         plugin.processBlock (buffer, midi);
         ASSERT_TRUE (allFinite (buffer));
-        outputRms = rms (buffer, 0);
+        outputRms = buffer.getRMSLevel (0, 0, blockSize);
     }
     EXPECT_GT (outputRms, 1.0e-3);
     plugin.releaseResources();
@@ -91,65 +46,25 @@ void checkLoadedPlugin (juce::AudioPluginInstance& plugin, bool reportsRestoredV
     // changes both ways through its run call, so each step settles with a few blocks.
     // The restore is judged by what the plug-in then does: the same input through a
     // freshly prepared plug-in sounds as it did when the state was saved.
-    const auto settle = [&]
-    {
-        plugin.prepareToPlay (sampleRate, blockSize);
-        for (int block = 0; block < 4; ++block)
-        {
-            buffer.clear();
-            plugin.processBlock (buffer, midi);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        }
-        plugin.releaseResources();
-    };
-
-    const auto render = [&]
-    {
-        std::vector<float> out;
-        juce::Random random (42);
-        plugin.prepareToPlay (sampleRate, blockSize);
-        for (int block = 0; block < 24; ++block)
-        {
-            for (int i = 0; i < blockSize; ++i)
-            {
-                const auto s = block < 4 ? 0.2f * (random.nextFloat() * 2.0f - 1.0f) : 0.0f;
-                buffer.setSample (0, i, s);
-                buffer.setSample (1, i, s);
-            }
-            plugin.processBlock (buffer, midi);
-            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
-        }
-        plugin.releaseResources();
-        return out;
-    };
-
-    const auto largestDifference = [] (const std::vector<float>& a, const std::vector<float>& b)
-    {
-        double largest = 0.0;
-        for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
-            largest = std::max (largest, (double) std::abs (a[i] - b[i]));
-        return largest;
-    };
-
     auto* room = findParameter (plugin, "Room");
     ASSERT_NE (room, nullptr);
     room->setValueNotifyingHost (0.0f);
-    settle();
-    const auto dry = render();
+    settle (plugin);
+    const auto dry = render (plugin);
 
     juce::MemoryBlock saved;
     plugin.getStateInformation (saved);
     EXPECT_GT (saved.getSize(), 8u);
 
     room->setValueNotifyingHost (1.0f);
-    settle();
+    settle (plugin);
     EXPECT_GT (room->getValue(), 0.5f);
-    const auto roomy = render();
+    const auto roomy = render (plugin);
     EXPECT_GT (largestDifference (roomy, dry), 1.0e-3); // the room's tail is audible
 
     plugin.setStateInformation (saved.getData(), (int) saved.getSize());
-    settle();
-    EXPECT_LT (largestDifference (render(), dry), 1.0e-6);
+    settle (plugin);
+    EXPECT_LT (largestDifference (render (plugin), dry), 1.0e-6);
 
     // JUCE's LV2 host keeps its own copy of parameter values and does not take
     // the plug-in's restored values back; the audio above proves the restore.

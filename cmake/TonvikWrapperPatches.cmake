@@ -1,0 +1,85 @@
+# The VST3 and LV2 wrappers are compiled from a copy of JUCE's plug-in client module
+# in the build tree, with these changes (Debian's JUCE stays as installed):
+#  - VST3: the private-data trailer of a saved state is bounds-checked before use and
+#    read by a checked reader; a stream is read to its end without overwriting itself.
+#  - LV2: the TTL's scale points carry plain parameter values (0, 1, 2 for a choice
+#    of three), matching lv2:minimum and lv2:maximum.
+# Every change looks for its anchor text and stops the configure step if JUCE changed.
+
+function(_tonvik_anchor content anchor from out_position)
+    string(FIND "${content}" "${anchor}" position)
+    if(from GREATER 0)
+        string(SUBSTRING "${content}" ${from} -1 rest)
+        string(FIND "${rest}" "${anchor}" position)
+        if(position GREATER_EQUAL 0)
+            math(EXPR position "${position} + ${from}")
+        endif()
+    endif()
+    if(position LESS 0)
+        message(FATAL_ERROR "Wrapper patch: '${anchor}' not found; the JUCE version differs from 7.0.5")
+    endif()
+    set(${out_position} ${position} PARENT_SCOPE)
+endfunction()
+
+# Replaces the text from `begin` up to (not including) the first `end` after it.
+function(_tonvik_splice content_var begin end replacement_file)
+    set(content "${${content_var}}")
+    _tonvik_anchor("${content}" "${begin}" 0 first)
+    _tonvik_anchor("${content}" "${end}" ${first} last)
+    file(READ "${replacement_file}" replacement)
+    string(SUBSTRING "${content}" 0 ${first} head)
+    string(SUBSTRING "${content}" ${last} -1 tail)
+    set(${content_var} "${head}${replacement}${tail}" PARENT_SCOPE)
+endfunction()
+
+function(_tonvik_replace_once content_var anchor replacement)
+    set(content "${${content_var}}")
+    _tonvik_anchor("${content}" "${anchor}" 0 unused)
+    string(REPLACE "${anchor}" "${replacement}" content "${content}")
+    set(${content_var} "${content}" PARENT_SCOPE)
+endfunction()
+
+function(tonvik_patch_plugin_wrappers)
+    get_target_property(module_path juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
+    set(original "${module_path}/juce_audio_plugin_client")
+    set(copy_root "${CMAKE_BINARY_DIR}/juce-patched")
+    set(copy "${copy_root}/juce_audio_plugin_client")
+    set(patches "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/wrapper-patches")
+
+    file(REMOVE_RECURSE "${copy}")
+    file(COPY "${original}" DESTINATION "${copy_root}")
+
+    file(READ "${original}/VST3/juce_VST3_Wrapper.cpp" vst3)
+    _tonvik_splice(vst3 "    void setJucePrivateStateInformation (const void* data, int sizeInBytes)"
+                        "    void getStateInformation (MemoryBlock& destData)"
+                        "${patches}/Vst3PrivateState.inc")
+    _tonvik_splice(vst3 "    void setStateInformation (const void* data, int sizeAsInt)"
+                        "   #if JUCE_VST3_CAN_REPLACE_VST2"
+                        "${patches}/Vst3SetState.inc")
+    _tonvik_splice(vst3 "            Steinberg::int32 bytesRead = 1;"
+                        "            if (len == 0)"
+                        "${patches}/Vst3StreamRead.inc")
+    _tonvik_replace_once(vst3 "if (bytesRead <= 0 || (status != kResultTrue"
+                              "if (bytesRead <= 0 || bytesRead > (Steinberg::int32) bytesPerBlock || (status != kResultTrue")
+    file(WRITE "${copy}/VST3/juce_VST3_Wrapper.cpp" "${vst3}")
+
+    file(READ "${original}/LV2/juce_LV2_Client.cpp" lv2)
+    _tonvik_replace_once(lv2 "rdf:value \" << value << "
+        "rdf:value \" << [&] { if (auto* ranged = dynamic_cast<const RangedAudioParameter*> (&param)) return ranged->convertFrom0to1 (value); return value; }() << ")
+    file(WRITE "${copy}/LV2/juce_LV2_Client.cpp" "${lv2}")
+
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+        "${original}/VST3/juce_VST3_Wrapper.cpp" "${original}/LV2/juce_LV2_Client.cpp"
+        "${patches}/Vst3PrivateState.inc" "${patches}/Vst3SetState.inc" "${patches}/Vst3StreamRead.inc"
+        "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
+
+    foreach(kind VST3 LV2)
+        set(target juce_audio_plugin_client_${kind})
+        if(NOT TARGET ${target})
+            continue()
+        endif()
+        get_target_property(sources ${target} INTERFACE_SOURCES)
+        list(TRANSFORM sources REPLACE "^${original}/" "${copy}/")
+        set_property(TARGET ${target} PROPERTY INTERFACE_SOURCES ${sources})
+    endforeach()
+endfunction()
