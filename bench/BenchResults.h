@@ -12,6 +12,7 @@ struct RowResult
     double cpuMsPerSecond = 0.0;
     double p99PercentOfPeriod = 0.0;
     double maxPercentOfPeriod = 0.0;
+    double audioAllocations = 0.0;
 };
 
 inline std::map<std::string, RowResult>& results()

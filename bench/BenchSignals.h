@@ -102,5 +102,28 @@ struct BlockTimes
             sum += m;
         return sum;
     }
+
+    /** Closes a pass over `audioSeconds` of audio: its cost joins the per-pass costs. */
+    void endPass (double audioSeconds)
+    {
+        const auto spent = total();
+        passCosts.push_back ((spent - totalAtLastPass) / 1000.0 / std::max (1.0e-9, audioSeconds));
+        totalAtLastPass = spent;
+    }
+
+    /** CPU milliseconds per second of audio, the median over the passes (with two passes,
+        their mean), so a pass slowed by other load on the machine does not decide the row. */
+    double msPerSecondOfAudio() const
+    {
+        if (passCosts.empty())
+            return 0.0;
+        auto sorted = passCosts;
+        std::sort (sorted.begin(), sorted.end());
+        const auto middle = sorted.size() / 2;
+        return sorted.size() % 2 != 0 ? sorted[middle] : 0.5 * (sorted[middle - 1] + sorted[middle]);
+    }
+
+    std::vector<double> passCosts;
+    double totalAtLastPass = 0.0;
 };
 } // namespace tonvik::bench

@@ -1,6 +1,7 @@
 #include "BenchResults.h"
 
 #include <cstdio>
+#include <string>
 
 namespace tonvik::bench
 {
@@ -12,14 +13,14 @@ const RowResult* find (const char* name)
     return it != results().end() ? &it->second : nullptr;
 }
 
-void ratioLine (const char* label, const char* row, const char* reference, double limit)
+void ratioLine (const std::string& label, const std::string& row, const std::string& reference, double limit)
 {
-    const auto* a = find (row);
-    const auto* b = find (reference);
+    const auto* a = find (row.c_str());
+    const auto* b = find (reference.c_str());
     if (a == nullptr || b == nullptr || b->cpuMsPerSecond <= 0.0)
         return;
     const auto ratio = a->cpuMsPerSecond / b->cpuMsPerSecond;
-    std::printf ("  %-34s %8.2f   (at most %.1f: %s)\n", label, ratio, limit, ratio <= limit ? "met" : "MISSED");
+    std::printf ("  %-44s %8.2f   (at most %.2f: %s)\n", label.c_str(), ratio, limit, ratio <= limit ? "met" : "MISSED");
 }
 
 void blockLine (const char* row)
@@ -38,9 +39,28 @@ void printTargets()
     if (results().empty())
         return;
 
+    std::printf ("\nRows, from this run:\n  %-24s %12s %10s %10s %8s\n", "row", "cpu ms/s", "p99 %", "max %", "allocs");
+    for (const auto& [name, row] : results())
+        std::printf ("  %-24s %12.3f %10.2f %10.2f %8.0f\n", name.c_str(), row.cpuMsPerSecond, row.p99PercentOfPeriod,
+                     row.maxPercentOfPeriod, row.audioAllocations);
+
     std::printf ("\nTargets, from this run:\n");
     ratioLine ("B3 / B1 cost per second of audio", "B3", "B1", 1.3);
     ratioLine ("B4 / B1 cost per second of audio", "B4", "B1", 2.5);
+    for (const char* block : { "64", "128" })
+    {
+        const std::string suffix = std::string (" ") + block;
+        ratioLine ("defaults / one cab" + suffix, "defaults" + suffix, "one cab" + suffix, 1.1);
+        ratioLine ("no cabs / one cab" + suffix, "no cabs" + suffix, "one cab" + suffix, 0.15);
+        ratioLine ("one cab / its two convolvers alone" + suffix, "one cab" + suffix, "one cab convolvers" + suffix, 1.15);
+    }
+
+    double allocations = 0.0;
+    for (const auto& [name, row] : results())
+        allocations += row.audioAllocations;
+    std::printf ("  %-44s %8.0f   (none: %s)\n", "audio-thread allocations, all rows", allocations,
+                 allocations == 0.0 ? "met" : "MISSED");
+
     blockLine ("B1");
     blockLine ("B3");
     blockLine ("B5");

@@ -3,17 +3,15 @@
 // B1c: the four convolvers of B1 alone (CORAL I and DIAMOND I on both channels, 48 kHz,
 // 128-sample blocks), against the lower bound that rate gives for an ideal two-level
 // non-uniform partitioning of the same IRs.
-#include "AllocationCounter.h"
 #include "BenchResults.h"
-#include "BenchSignals.h"
+#include "BenchSettings.h"
+#include "ProcessorRunner.h"
 
-#include "engine/cabpath/ConvolverSlot.h"
 #include "engine/FactoryIRs.h"
 #include "engine/cabpath/IRPreparation.h"
 
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -92,14 +90,6 @@ double twoLevelFlopsPerSample (int length, int block)
     return best;
 }
 
-int factoryIndexOf (const juce::String& name)
-{
-    for (const auto& ir : getFactoryIRs())
-        if (ir.name == name)
-            return ir.index;
-    return 1;
-}
-
 void Floor (benchmark::State& state)
 {
     double rate = 0.0;
@@ -112,10 +102,11 @@ void Floor (benchmark::State& state)
 
 void B1c_ConvolutionOfB1 (benchmark::State& state)
 {
+    using tonvik::bench::factoryIndexOf;
     const double sampleRate = 48000.0;
     const int blockSize = 128;
-    const std::array<int, 4> irs { { factoryIndexOf ("CORAL I"), factoryIndexOf ("DIAMOND I"),
-                                     factoryIndexOf ("CORAL I"), factoryIndexOf ("DIAMOND I") } };
+    const std::vector<int> irs { factoryIndexOf ("CORAL I"), factoryIndexOf ("DIAMOND I"),
+                                 factoryIndexOf ("CORAL I"), factoryIndexOf ("DIAMOND I") };
 
     double boundFlops = 0.0, taps = 0.0;
     for (auto index : irs)
@@ -131,45 +122,11 @@ void B1c_ConvolutionOfB1 (benchmark::State& state)
     }
     tonvik::bench::convolutionLowerBoundFlopsPerSecond() = boundFlops;
 
-    juce::dsp::ConvolutionMessageQueue queue;
-    std::vector<std::unique_ptr<ConvolverSlot>> slots;
-    for (auto index : irs)
-    {
-        slots.push_back (std::make_unique<ConvolverSlot> (queue));
-        slots.back()->prepare ({ sampleRate, (juce::uint32) blockSize, 1 });
-        slots.back()->requestFactoryIR (index);
-        slots.back()->loadInitialIRs (index);
-    }
-
-    const auto input = tonvik::bench::makeGuitarLikeInput (sampleRate, 4.0);
-    juce::AudioBuffer<float> block (1, blockSize);
-    tonvik::bench::BlockTimes times;
-    double audioSeconds = 0.0;
-
+    tonvik::bench::ConvolverRunner runner (irs, blockSize);
     for (auto _ : state)
-    {
-        for (int pos = 0; pos + blockSize <= input.getNumSamples(); pos += blockSize)
-        {
-            const auto start = std::chrono::steady_clock::now();
-            for (size_t s = 0; s < slots.size(); ++s)
-            {
-                block.copyFrom (0, 0, input, (int) s % 2, pos, blockSize);
-                juce::dsp::AudioBlock<float> audio (block);
-                slots[s]->process (juce::dsp::ProcessContextReplacing<float> (audio));
-            }
-            times.add (std::chrono::steady_clock::now() - start, 1.0e6 * blockSize / sampleRate);
-            benchmark::DoNotOptimize (block.getReadPointer (0)[0]);
-        }
-        audioSeconds += input.getNumSamples() / sampleRate;
-    }
+        runner.runPass();
+    const auto row = runner.finish (state, "B1c");
 
-    tonvik::bench::RowResult row;
-    row.cpuMsPerSecond = times.total() / 1000.0 / juce::jmax (1.0e-9, audioSeconds);
-    row.p99PercentOfPeriod = times.percentileOfPeriod (0.99);
-    row.maxPercentOfPeriod = times.maxOfPeriod();
-    tonvik::bench::results()["B1c"] = row;
-
-    state.counters["cpu_ms_per_s"] = row.cpuMsPerSecond;
     state.counters["bound_mflop_per_s"] = boundFlops * 1.0e-6;
     state.counters["mean_taps"] = taps;
     if (const auto floor = tonvik::bench::floorFlopsPerSecond(); floor > 0.0)

@@ -1,9 +1,8 @@
-// Drives the whole processor in process on deterministic input, with the
-// message-thread service run between blocks, and reports CPU time per second
-// of audio, per-block percentiles and audio-thread heap allocations.
-#include "AllocationCounter.h"
-#include "BenchResults.h"
+// The whole processor on the reference settings (B1 to B7): CPU time per second of audio,
+// per-block percentiles and audio-thread heap allocations.
+#include "BenchSettings.h"
 #include "BenchSignals.h"
+#include "ProcessorRunner.h"
 
 #include "engine/FactoryIRs.h"
 #include "engine/TonvikAudioProcessor.h"
@@ -11,35 +10,14 @@
 #include <benchmark/benchmark.h>
 
 #include <functional>
+#include <string>
 
 namespace
 {
-using tonvik::bench::BlockTimes;
-
-struct Scenario
-{
-    const char* name = "B1";
-    double sampleRate = 48000.0;
-    int preparedBlock = 128;
-    std::vector<int> hostBlocks { 128 };
-    double irChangeSeconds = 0.0; // 0: no IR changes
-    std::function<void (TonvikAudioProcessor&)> extraSetup;
-    std::function<bool (TonvikAudioProcessor&)> isSetUp; // checked once prepared
-};
-
-void setPlain (TonvikAudioProcessor& p, const char* id, float value)
-{
-    if (auto* param = p.apvts.getParameter (id))
-        param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
-
-int factoryIndexOf (const juce::String& name)
-{
-    for (const auto& ir : getFactoryIRs())
-        if (ir.name == name)
-            return ir.index;
-    return 1;
-}
+using tonvik::bench::factoryIndexOf;
+using tonvik::bench::ProcessorRunner;
+using tonvik::bench::Scenario;
+using tonvik::bench::setPlain;
 
 void applyReferenceSettings (TonvikAudioProcessor& p)
 {
@@ -67,104 +45,33 @@ void applyReferenceSettings (TonvikAudioProcessor& p)
     setPlain (p, "clipMode", 1.0f);
 }
 
-/** What the message thread does at its ticks. */
-void serviceMessageThread (TonvikAudioProcessor& p)
+Scenario referenceScenario (const char* name)
 {
-    p.rtAsync.timerCallback();
-    p.timerCallback();
+    Scenario s;
+    s.name = name;
+    s.settings = applyReferenceSettings;
+    return s;
 }
 
 void runScenario (benchmark::State& state, const Scenario& scenario)
 {
-    TonvikAudioProcessor processor;
-    applyReferenceSettings (processor);
-    if (scenario.extraSetup)
-        scenario.extraSetup (processor);
-
-    processor.setPlayConfigDetails (2, 2, scenario.sampleRate, scenario.preparedBlock);
-    processor.prepareToPlay (scenario.sampleRate, scenario.preparedBlock);
-    for (int i = 0; i < 20; ++i)
-        serviceMessageThread (processor);
-    if (scenario.isSetUp && ! scenario.isSetUp (processor))
+    ProcessorRunner runner (scenario);
+    if (! runner.isReady())
     {
         state.SkipWithError ("scenario not set up");
         return;
     }
 
-    const double secondsPerRun = 4.0;
-    const auto input = tonvik::bench::makeGuitarLikeInput (scenario.sampleRate, secondsPerRun);
-    juce::AudioBuffer<float> block (2, juce::jmax (scenario.preparedBlock, 4096));
-    juce::MidiBuffer midi;
-
-    BlockTimes times;
-    double audioSeconds = 0.0;
-    tonvik::bench::resetAllocationCount();
-    const int cab1A = factoryIndexOf ("CORAL I"), cab1B = factoryIndexOf ("GARNET II");
-    int irToggle = 0;
-
     for (auto _ : state)
-    {
-        int pos = 0, blockIndex = 0, samplesSinceService = 0, samplesSinceIrChange = 0;
-        const int serviceEvery = (int) (scenario.sampleRate * 0.016);
-        const int irChangeEvery = (int) (scenario.sampleRate * scenario.irChangeSeconds);
-
-        while (pos < input.getNumSamples())
-        {
-            const auto n = juce::jmin (scenario.hostBlocks[(size_t) blockIndex++ % scenario.hostBlocks.size()],
-                                       input.getNumSamples() - pos);
-            for (int ch = 0; ch < 2; ++ch)
-                block.copyFrom (ch, 0, input, ch, pos, n);
-            juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), 2, n);
-
-            const auto start = std::chrono::steady_clock::now();
-            {
-                tonvik::bench::AllocationScope countAllocations;
-                processor.processBlock (view, midi);
-            }
-            times.add (std::chrono::steady_clock::now() - start, 1.0e6 * n / scenario.sampleRate);
-            benchmark::DoNotOptimize (view.getReadPointer (0)[0]);
-
-            pos += n;
-            samplesSinceService += n;
-            samplesSinceIrChange += n;
-            if (irChangeEvery > 0 && samplesSinceIrChange >= irChangeEvery)
-            {
-                samplesSinceIrChange = 0;
-                setPlain (processor, "cab1Index", (float) ((++irToggle % 2) ? cab1B : cab1A));
-            }
-            if (samplesSinceService >= serviceEvery)
-            {
-                samplesSinceService = 0;
-                serviceMessageThread (processor);
-            }
-        }
-        audioSeconds += input.getNumSamples() / scenario.sampleRate;
-    }
-
-    // Each block against its own real-time period, so mixed block sizes are judged fairly.
-    tonvik::bench::RowResult row;
-    row.cpuMsPerSecond = times.total() / 1000.0 / juce::jmax (1.0e-9, audioSeconds);
-    row.p99PercentOfPeriod = times.percentileOfPeriod (0.99);
-    row.maxPercentOfPeriod = times.maxOfPeriod();
-    tonvik::bench::results()[scenario.name] = row;
-
-    state.counters["cpu_ms_per_s"] = row.cpuMsPerSecond;
-    state.counters["p50_us"] = times.percentile (0.50);
-    state.counters["p99_us"] = times.percentile (0.99);
-    state.counters["max_us"] = times.max();
-    state.counters["p99_pct_of_period"] = row.p99PercentOfPeriod;
-    state.counters["max_pct_of_period"] = row.maxPercentOfPeriod;
-    state.counters["audio_allocs"] = (double) tonvik::bench::allocationsCounted();
-
-    processor.releaseResources();
+        runner.runPass();
+    runner.finish (state);
 }
 
-void B1_Reference128 (benchmark::State& state) { runScenario (state, {}); }
+void B1_Reference128 (benchmark::State& state) { runScenario (state, referenceScenario ("B1")); }
 
 void B2_Reference512 (benchmark::State& state)
 {
-    Scenario s;
-    s.name = "B2";
+    auto s = referenceScenario ("B2");
     s.preparedBlock = 512;
     s.hostBlocks = { 512 };
     runScenario (state, s);
@@ -172,8 +79,7 @@ void B2_Reference512 (benchmark::State& state)
 
 void B3_Prepared4096HostVaries (benchmark::State& state)
 {
-    Scenario s;
-    s.name = "B3";
+    auto s = referenceScenario ("B3");
     s.preparedBlock = 4096;
     s.hostBlocks = { 64, 128, 256, 480 };
     runScenario (state, s);
@@ -197,8 +103,7 @@ void publishLongUserIRs (TonvikAudioProcessor& p)
 
 void B4_TwoLongUserIRs (benchmark::State& state)
 {
-    Scenario s;
-    s.name = "B4";
+    auto s = referenceScenario ("B4");
     s.extraSetup = publishLongUserIRs;
     s.isSetUp = [] (TonvikAudioProcessor& p)
     {
@@ -214,16 +119,14 @@ void B4_TwoLongUserIRs (benchmark::State& state)
 
 void B5_IrChangeEvery100ms (benchmark::State& state)
 {
-    Scenario s;
-    s.name = "B5";
+    auto s = referenceScenario ("B5");
     s.irChangeSeconds = 0.1;
     runScenario (state, s);
 }
 
 void B7_Reference96k (benchmark::State& state)
 {
-    Scenario s;
-    s.name = "B7";
+    auto s = referenceScenario ("B7");
     s.sampleRate = 96000.0;
     runScenario (state, s);
 }

@@ -1,6 +1,8 @@
 // The processor's real-time side: prepare, process and release.
 #include "engine/TonvikAudioProcessor.h"
 
+#include <algorithm>
+
 namespace
 {
 juce::dsp::AudioBlock<float> firstSamples (juce::AudioBuffer<float>& buffer, int numSamples)
@@ -22,6 +24,15 @@ bool TonvikAudioProcessor::roomInUse() const noexcept
 {
     const auto& mix = cabEngines[0].roomMix;
     return mix.isSmoothing() || mix.getTargetValue() > 1.0e-6f;
+}
+
+void TonvikAudioProcessor::setSkipsInaudibleWork (bool shouldSkip) noexcept
+{
+    skipsInaudibleWork = shouldSkip;
+    for (auto& engine : cabEngines)
+        engine.setSkipsInaudibleWork (shouldSkip);
+    cabEqualiser.setSkipsInaudibleWork (shouldSkip);
+    outputStage.setSkipsInaudibleWork (shouldSkip);
 }
 
 void TonvikAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
@@ -144,16 +155,21 @@ void TonvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     if (monoInput && ! markedClear)
         buffer.copyFrom (1, 0, buffer, 0, 0, n);
 
-    for (int ch = 0; ch < k; ++ch)
-    {
-        if (markedClear)
-            dryBuffer.clear (ch, 0, n);
-        else
-            dryBuffer.copyFrom (ch, 0, buffer, ch, 0, n);
-    }
-
+    // The targets first: the dry copy is only read while the bypass crossfade is away from
+    // the processed signal.
     const auto fsBlock = (double) (float) getSampleRate();
     outputStage.setBlockTargets (fsBlock);
+
+    if (outputStage.needsDryCopy() || ! skipsInaudibleWork)
+    {
+        for (int ch = 0; ch < k; ++ch)
+        {
+            if (markedClear)
+                dryBuffer.clear (ch, 0, n);
+            else
+                dryBuffer.copyFrom (ch, 0, buffer, ch, 0, n);
+        }
+    }
 
     // Consumed before the snapshot is read, so a change landing in between is never lost.
     const bool cabChanged = cabParamsChanged.exchange (false);
@@ -180,8 +196,17 @@ void TonvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     const auto modeTarget = summed ? 1.0f : 0.0f;
     if (! juce::approximatelyEqual (modeTarget, channelModeRamp.getTargetValue()))
         channelModeRamp.setTargetValue (modeTarget);
-    for (int i = 0; i < n; ++i)
-        channelModeValues[(size_t) i] = channelModeRamp.getNextValue();
+    if (channelModeRamp.isSmoothing())
+    {
+        for (int i = 0; i < n; ++i)
+            channelModeValues[(size_t) i] = channelModeRamp.getNextValue();
+    }
+    else
+    {
+        std::fill (channelModeValues.begin(), channelModeValues.begin() + n, channelModeRamp.getTargetValue());
+    }
+    // Settled on Dual Mono, the channel-mode mixes leave both channels as they are.
+    dualMonoSettled = skipsInaudibleWork && ! channelModeRamp.isSmoothing() && channelModeRamp.getTargetValue() == 0.0f;
 
     if (numChannels == 1)
         processCabsMono (buffer, n, snapshot);
@@ -232,11 +257,14 @@ void TonvikAudioProcessor::processCabsStereo (juce::AudioBuffer<float>& buffer, 
     auto* right = buffer.getWritePointer (1);
     const auto* s = channelModeValues.data();
 
-    for (int i = 0; i < n; ++i)
+    if (! dualMonoSettled)
     {
-        const auto m = 0.5f * (left[i] + right[i]);
-        left[i] += (m - left[i]) * s[i];
-        right[i] += (m - right[i]) * s[i];
+        for (int i = 0; i < n; ++i)
+        {
+            const auto m = 0.5f * (left[i] + right[i]);
+            left[i] += (m - left[i]) * s[i];
+            right[i] += (m - right[i]) * s[i];
+        }
     }
 
     auto block = firstSamples (buffer, n);
@@ -246,11 +274,6 @@ void TonvikAudioProcessor::processCabsStereo (juce::AudioBuffer<float>& buffer, 
     e1.process (block.getSingleChannelBlock (1), snapshot);
     e0.setRoomMix (snapshot.shortRoomMix);
     e1.setRoomMix (snapshot.shortRoomMix);
-
-    e0.roomBufferMono.copyFrom (0, 0, buffer, 0, 0, n);
-    e1.roomBufferMono.copyFrom (0, 0, buffer, 1, 0, n);
-    e0.roomBufferStereo.copyFrom (0, 0, buffer, 0, 0, n);
-    e0.roomBufferStereo.clear (1, 0, n);
 
     const bool inUse = roomInUse();
     if (inUse && ! roomActive)
@@ -264,10 +287,16 @@ void TonvikAudioProcessor::processCabsStereo (juce::AudioBuffer<float>& buffer, 
 
     if (! inUse)
     {
-        for (int i = 0; i < n; ++i)
-            right[i] += (left[i] - right[i]) * s[i];
+        if (! dualMonoSettled)
+            for (int i = 0; i < n; ++i)
+                right[i] += (left[i] - right[i]) * s[i];
         return;
     }
+
+    e0.roomBufferMono.copyFrom (0, 0, buffer, 0, 0, n);
+    e1.roomBufferMono.copyFrom (0, 0, buffer, 1, 0, n);
+    e0.roomBufferStereo.copyFrom (0, 0, buffer, 0, 0, n);
+    e0.roomBufferStereo.clear (1, 0, n);
 
     auto mono0 = firstSamples (e0.roomBufferMono, n);
     auto mono1 = firstSamples (e1.roomBufferMono, n);

@@ -143,6 +143,11 @@ public:
     tonvik::dsp::UnmudStage unmudStage;
     tonvik::dsp::OutputStage outputStage;
     bool roomActive = false;
+    bool dualMonoSettled = false;
+
+    /** With false, every stage also runs where nothing of it can be heard; for measuring the skips. */
+    void setSkipsInaudibleWork (bool shouldSkip) noexcept;
+    bool skipsInaudibleWork = true;
 
     /** Longest wait in prepareToPlay for user-IR jobs; later results arrive with the timer. */
     static constexpr int maxPrepareJobWaitMs = 2000;

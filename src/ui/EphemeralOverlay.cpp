@@ -42,13 +42,9 @@ void EphemeralOverlay::flash (float peak, int fadeIn, int fadeOut, int count)
     fadeInMs = fadeIn;
     fadeOutMs = fadeOut;
     startAlpha = 0.0f;
-    elapsedSeconds = 0.0f;
-    fadingOut = 0;
     flashesLeft = count;
     setOpacity (0.0f);
-    setVisible (true);
-    raise();
-    startTimer (16);
+    startFadeIn();
 }
 
 void EphemeralOverlay::showAndHold (float target, int fadeIn)
@@ -57,6 +53,11 @@ void EphemeralOverlay::showAndHold (float target, int fadeIn)
     peakAlpha = target;
     fadeInMs = fadeIn;
     startAlpha = opacity;
+    startFadeIn();
+}
+
+void EphemeralOverlay::startFadeIn()
+{
     elapsedSeconds = 0.0f;
     fadingOut = 0;
     setVisible (true);

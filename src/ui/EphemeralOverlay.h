@@ -33,6 +33,7 @@ public:
 private:
     void setOpacity (float newOpacity);
     void raise();
+    void startFadeIn();
 
     int mode = 0;
     int fadeInMs = 50;

@@ -42,20 +42,18 @@ Surface::ResizeButton::~ResizeButton()
 void Surface::ResizeButton::updateHoverTarget()
 {
     const float target = menuOpen || isMouseOverOrDragging() || isDown() ? 1.0f : 0.0f;
-    if (target == hoverTarget)
+    if (target == hover.target)
         return;
-    hoverFrom = hoverLevel;
-    hoverTarget = target;
+    hover.retarget (target);
     hoverStart = clock();
     startTimer (16);
 }
 
 void Surface::ResizeButton::timerCallback()
 {
-    const auto t = juce::jlimit (0.0, 1.0, (clock() - hoverStart) / fadeMs);
-    hoverLevel = hoverFrom + (float) t * (hoverTarget - hoverFrom);
+    const bool ended = hover.advance (clock() - hoverStart);
     repaint();
-    if (t >= 1.0)
+    if (ended)
         stopTimer();
 }
 
@@ -103,7 +101,7 @@ void Surface::ResizeButton::paintButton (juce::Graphics& g, bool, bool)
     const auto transform = juce::RectanglePlacement (juce::RectanglePlacement::centred)
                                .getTransformToFit (iconBounds, area.withSizeKeepingCentre ((float) getWidth() - 12.0f,
                                                                                            (float) getHeight() - 12.0f));
-    g.setColour (juce::Colours::white.withAlpha (0.72f + 0.28f * hoverLevel));
+    g.setColour (juce::Colours::white.withAlpha (0.72f + 0.28f * hover.level));
     g.strokePath (icon, juce::PathStrokeType (1.75f), transform);
 }
 
@@ -128,8 +126,7 @@ Surface::Row::~Row()
 
 void Surface::Row::fadeHoverTo (float target)
 {
-    hoverFrom = hoverLevel;
-    hoverTarget = target;
+    hover.retarget (target);
     hoverStart = clock();
     startTimer (16);
 }
@@ -137,11 +134,9 @@ void Surface::Row::fadeHoverTo (float target)
 void Surface::Row::timerCallback()
 {
     // Unsigned difference: the counter may wrap between the two stamps.
-    const auto elapsed = (double) (juce::uint32) (clock() - hoverStart);
-    const auto t = juce::jlimit (0.0, 1.0, elapsed / fadeMs);
-    hoverLevel = hoverFrom + (float) t * (hoverTarget - hoverFrom);
+    const bool ended = hover.advance ((double) (juce::uint32) (clock() - hoverStart));
     repaint();
-    if (t >= 1.0)
+    if (ended)
         stopTimer();
 }
 
@@ -160,11 +155,11 @@ void Surface::Row::mouseExit (const juce::MouseEvent& e)
 void Surface::Row::paintButton (juce::Graphics& g, bool, bool)
 {
     const auto w = (float) getWidth(), h = (float) getHeight();
-    if (hoverLevel > 0.0f)
+    if (hover.level > 0.0f)
     {
         juce::Path p;
         p.addRoundedRectangle (0.0f, 0.0f, w, h, 12.0f, 12.0f, isFirst, isFirst, isLast, isLast);
-        g.setColour (juce::Colour (0xff4c4c4c).withAlpha (juce::jmin (1.0f, hoverLevel)));
+        g.setColour (juce::Colour (0xff4c4c4c).withAlpha (juce::jmin (1.0f, hover.level)));
         g.fillPath (p);
     }
 

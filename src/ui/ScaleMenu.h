@@ -4,6 +4,26 @@
 
 namespace zlmRescale
 {
+/** A 250 ms linear fade of a hover level towards a target. */
+struct HoverFade
+{
+    float level = 0.0f, from = 0.0f, target = 0.0f;
+
+    void retarget (float newTarget)
+    {
+        from = level;
+        target = newTarget;
+    }
+
+    /** Sets the level for the time since the fade began; true once it has ended. */
+    bool advance (double elapsedMs)
+    {
+        const auto t = juce::jlimit (0.0, 1.0, elapsedMs / 250.0);
+        level = from + (float) t * (target - from);
+        return t >= 1.0;
+    }
+};
+
 /** The corner button that opens the scale menu. */
 class Surface::ResizeButton : public juce::Button,
                               public juce::Timer
@@ -23,14 +43,14 @@ public:
     void updateHoverTarget();
 
     bool menuOpen = false;
-    float hoverLevel = 0.0f;
-    float getHoverTarget() const noexcept { return hoverTarget; }
+    float getHoverLevel() const noexcept { return hover.level; }
+    float getHoverTarget() const noexcept { return hover.target; }
 
 private:
     std::function<double()> clock;
     juce::Path icon;
     bool pressedHere = false;
-    float hoverFrom = 0.0f, hoverTarget = 0.0f;
+    HoverFade hover;
     double hoverStart = 0.0;
 };
 
@@ -59,7 +79,7 @@ public:
 
     bool isCurrent = false, isFirst = false, isLast = false;
     juce::Font font;
-    float hoverLevel = 0.0f;
+    float getHoverLevel() const noexcept { return hover.level; }
 
     static constexpr juce::uint32 markerColour = 0xffd366ac;
     static constexpr juce::uint32 currentText = 0xfff2f0e9;
@@ -67,7 +87,7 @@ public:
 
 private:
     std::function<juce::uint32()> clock;
-    float hoverFrom = 0.0f, hoverTarget = 0.0f;
+    HoverFade hover;
     juce::uint32 hoverStart = 0;
 };
 

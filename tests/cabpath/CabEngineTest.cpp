@@ -1,5 +1,6 @@
 #include "cabpath/TestIRs.h"
 #include "engine/cabpath/CabEngine.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -287,4 +288,74 @@ TEST (CabEngine, SwitchingACabBackOnFadesItInOver23ms)
     EXPECT_NEAR (out[552], 0.5f * (0.5f + wet), 0.002f);
     for (size_t i = 1104; i < out.size(); ++i)
         ASSERT_NEAR (out[i], wet, 1.0e-5f) << i;
+}
+
+TEST (CabEngine, ACabBlendedOutIsNotConvolvedAndComesBackWithoutItsOldTail)
+{
+    auto s = cabs (Cat::tapsA, true, Cat::noise, true);
+    s.cabBlend = 1.0f; // cab 2 alone
+    EngineRig rig (48000.0, s);
+    rig.settle();
+    rig.run (makeWhiteNoise (9600, 0.3, 5));
+
+    // Blended out with the noise still in its history, then silence.
+    auto out = rig.snapshot;
+    out.cabBlend = 0.0f;
+    rig.update (out);
+    rig.runConstant (0.0f, 1536); // the 23 ms blend ramp, then whole blocks at weight 0
+    const auto runsBefore = rig.engine.getCabBlocksRun (2);
+    rig.runConstant (0.0f, 4800);
+    EXPECT_EQ (rig.engine.getCabBlocksRun (2), runsBefore);
+
+    // Heard again on silence: a history kept from before would play its tail now.
+    auto back = out;
+    back.cabBlend = 1.0f;
+    rig.update (back);
+    const auto after = rig.runConstant (0.0f, 4800);
+    EXPECT_GT (rig.engine.getCabBlocksRun (2), runsBefore);
+    for (size_t i = 0; i < after.size(); ++i)
+        ASSERT_EQ (after[i], 0.0f) << i;
+}
+
+TEST (CabEngine, SkippedWorkLeavesTheOutputAsItWas)
+{
+    // The same changes through an engine that skips and one that runs everything: a blend at 0
+    // and back, and a delay gliding away from 0 after a long stretch at 0.
+    const auto render = [] (bool skips)
+    {
+        auto s = cabs (Cat::noise, true, Cat::taps03, true);
+        EngineRig rig (48000.0, s);
+        rig.engine.setSkipsInaudibleWork (skips);
+        rig.settle();
+
+        std::vector<float> out;
+        const auto input = makeWhiteNoise (48000, 0.2, 9);
+        const auto runPart = [&] (int from, int to)
+        {
+            const auto part = rig.run ({ input.begin() + from, input.begin() + to });
+            out.insert (out.end(), part.begin(), part.end());
+        };
+
+        runPart (0, 9600);
+        auto glide = rig.snapshot;
+        glide.cab1Delay = 2.0f;
+        rig.update (glide);
+        runPart (9600, 19200);
+        auto blended = glide;
+        blended.cabBlend = 0.6f;
+        rig.update (blended);
+        runPart (19200, 48000);
+        return std::make_pair (out, rig.engine.getCabBlocksRun (2));
+    };
+
+    const auto [skipping, cab2RunsSkipping] = render (true);
+    const auto [everything, cab2RunsEverything] = render (false);
+    EXPECT_LT (cab2RunsSkipping, cab2RunsEverything);
+
+    // Equal until the blend leaves 0. Cab 2 was never heard before, so its first engine's 50 ms
+    // fade-in only starts then; once that has passed, equal within the convolution's rounding.
+    for (size_t i = 0; i < 19200; ++i)
+        ASSERT_EQ (skipping[i], everything[i]) << i;
+    for (size_t i = 19200 + 2400 + 128; i < skipping.size(); ++i)
+        ASSERT_NEAR (skipping[i], everything[i], 1.0e-6f) << i;
 }

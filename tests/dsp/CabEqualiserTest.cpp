@@ -253,7 +253,7 @@ TEST (CabEqualiser, SwitchingOffFadesOutOverItsRamp)
     EXPECT_NEAR (samplesUntilOff (tonvik::ids::cabEqLPF, 1000.0f, 20001.0f, 5000.0), 1440, 2);
 }
 
-TEST (CabEqualiser, BypassCrossfadesOver23MsAndKeepsTheFiltersWarm)
+TEST (CabEqualiser, BypassCrossfadesOver23MsStopsTheFiltersAndLeavesItSmoothly)
 {
     constexpr double rate = 48000.0;
     const auto rampSamples = (int) std::floor ((double) 0.023f * rate);
@@ -269,15 +269,20 @@ TEST (CabEqualiser, BypassCrossfadesOver23MsAndKeepsTheFiltersWarm)
     const auto phase = blockSize * 100;
     std::vector<Signal> channels (2, Signal ((size_t) phase * 3, 1.0f));
 
+    uint64_t filteredLateInBypass = 0;
     processInBlocks (channels, blockSize, [&] (juce::AudioBuffer<float>& block, int start)
     {
         if (start == phase)
             params.set (tonvik::ids::cabEqBypass, 1.0f);
         if (start == phase * 2)
             params.set (tonvik::ids::cabEqBypass, 0.0f);
+        const auto before = eq.getBlocksFiltered();
         eq.setBlockTargets (rate);
         eq.process (block, block.getNumSamples(), 2, rate);
+        if (start >= phase + 2 * rampSamples && start < phase * 2)
+            filteredLateInBypass += eq.getBlocksFiltered() - before;
     });
+    EXPECT_EQ (filteredLateInBypass, 0u);
 
     const auto& out = channels[0];
     EXPECT_LT (std::abs (out[(size_t) phase - 1]), 1e-4f);
@@ -292,10 +297,47 @@ TEST (CabEqualiser, BypassCrossfadesOver23MsAndKeepsTheFiltersWarm)
     for (int i = phase + rampSamples; i < phase * 2; ++i)
         ASSERT_EQ (out[(size_t) i], 1.0f) << i;
 
-    // Leaving bypass: the equaliser ran on a copy all along, so its output is already near
-    // silence and the crossfade falls linearly instead of ringing from a cold start.
+    // Leaving bypass: the filters start clean, settle within a few samples under the crossfade,
+    // and the crossfade falls linearly without ringing.
     for (int i = 0; i < rampSamples; i += 16)
         ASSERT_NEAR (out[(size_t) (phase * 2 + i)], 1.0f - (float) i / (float) rampSamples, 0.01f) << i;
     EXPECT_LT (std::abs (out[(size_t) (phase * 2 + rampSamples + 10)]), 1e-3f);
+}
+} // namespace
+
+namespace
+{
+TEST (BellBands, CoefficientsAreDesignedOnlyWhileATargetMoves)
+{
+    using tonvik::dsp::BellBands;
+    constexpr double rate = 48000.0;
+    RawParameters params;
+    BellBands bands;
+    bands.prepare (rate, params.equaliser().bands);
+
+    std::atomic<bool> checkRequested { true };
+    uint64_t designs = 0;
+    const auto designsOver = [&] (int subBlocks)
+    {
+        const auto before = bands.getDesignCount();
+        for (int i = 0; i < subBlocks; ++i)
+            bands.updateCoefficients (64, rate, checkRequested);
+        designs = bands.getDesignCount() - before;
+        return designs;
+    };
+
+    EXPECT_EQ (designsOver (1), 8u) << "the first sub-block designs every band";
+    EXPECT_EQ (designsOver (100), 0u) << "nothing moves";
+    checkRequested = true;
+    EXPECT_EQ (designsOver (10), 0u) << "a requested check with nothing moved";
+
+    // A 6 dB step glides over 23 ms (17.25 sub-blocks): one design per sub-block of the glide.
+    params.set (tonvik::ids::eq1k, 6.0f);
+    EXPECT_NEAR ((double) designsOver (100), 18.0, 1.0);
+    EXPECT_EQ (designsOver (100), 0u) << "settled again";
+
+    bands.restart();
+    EXPECT_EQ (designsOver (1), 8u) << "a restart designs every band once";
+    EXPECT_EQ (designsOver (100), 0u);
 }
 } // namespace

@@ -356,6 +356,21 @@ TEST_F (Rescale, ButtonAndContentFollowTheScale)
     }
 }
 
+TEST (ScaleMenuRow, HoverFadesOver250MsAcrossTheCounterWrap)
+{
+    juce::uint32 now = 0xffffff80u;
+    Surface::Row row ("100%", juce::Font (18.0f), [&] { return now; });
+    row.fadeHoverTo (1.0f);
+    now += 0x80u + 0x45u; // 197 ms later, past the wrap
+    row.timerCallback();
+    EXPECT_NEAR (row.getHoverLevel(), 197.0f / 250.0f, 1e-4f);
+    EXPECT_TRUE (row.isTimerRunning());
+    now += 60u;
+    row.timerCallback();
+    EXPECT_FLOAT_EQ (row.getHoverLevel(), 1.0f);
+    EXPECT_FALSE (row.isTimerRunning());
+}
+
 TEST (JoinedUnderlay, FillsTheSeamOfTouchingPairsInItsOwnSpace)
 {
     juce::Component parent;

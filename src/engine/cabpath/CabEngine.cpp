@@ -7,6 +7,7 @@ namespace
 {
 constexpr float cabSampleLimit = 1.0e6f;
 constexpr float outputSampleLimit = 32.0f;
+constexpr int historyKeptAtZeroDelay = 4;
 
 bool nearlyEqual (float a, float b) noexcept
 {
@@ -28,9 +29,11 @@ void resetRamp (CabEngine::Ramp& ramp, int steps, float value) noexcept
     ramp.setCurrentAndTargetValue (value);
 }
 
-float sanitise (float x, float limit) noexcept
+/** Samples that are not finite or beyond the limit become 0; written so that it vectorises. */
+void sanitiseBlock (float* x, int numSamples, float limit) noexcept
 {
-    return (std::isfinite (x) && std::abs (x) <= limit) ? x : 0.0f;
+    for (int i = 0; i < numSamples; ++i)
+        x[i] = std::abs (x[i]) <= limit ? x[i] : 0.0f;
 }
 } // namespace
 
@@ -79,6 +82,7 @@ void CabEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
 
     roomReverbMono.prepare (monoSpec);
     roomReverbStereo.prepare (monoSpec);
+    roomParametersMix = std::numeric_limits<float>::quiet_NaN();
 
     for (auto& buffer : cabScratch)
         buffer.setSize (1, maxBlock);
@@ -152,8 +156,14 @@ void CabEngine::setRoomMix (float mix)
 
 void CabEngine::updateRoomParameters()
 {
+    // The same value again would leave the reverbs as they are.
+    const auto mixNow = roomMix.getCurrentValue();
+    if (mixNow == roomParametersMix)
+        return;
+    roomParametersMix = mixNow;
+
     juce::dsp::Reverb::Parameters parameters;
-    parameters.roomSize = 0.08f + (0.5f - 0.08f) * std::pow (roomMix.getCurrentValue(), 1.6f);
+    parameters.roomSize = 0.08f + (0.5f - 0.08f) * std::pow (mixNow, 1.6f);
     parameters.damping = 0.5f;
     parameters.wetLevel = 1.0f;
     parameters.dryLevel = 0.0f;
@@ -193,6 +203,20 @@ void CabEngine::delayWithRamp (int c, float* samples, int numSamples) noexcept
         return;
     }
 
+    if (ramp.getCurrentValue() == 0.0f && skipsInaudibleWork)
+    {
+        // No delay: the line would give every sample back as it is. It only keeps its newest
+        // samples, which are all a glide away from 0 reads before its own pushes take over
+        // (a 23 ms glide to 2 ms moves less than a tenth of a sample per sample).
+        line.setDelay (0.0f);
+        for (int i = std::max (0, numSamples - historyKeptAtZeroDelay); i < numSamples; ++i)
+        {
+            line.pushSample (0, samples[i]);
+            line.popSample (0);
+        }
+        return;
+    }
+
     line.setDelay (juce::jlimit (0.0f, maxDelay, ramp.getCurrentValue() * samplesPerMs));
     for (int i = 0; i < numSamples; ++i)
     {
@@ -210,10 +234,12 @@ void CabEngine::runCab (int c, const float* input, int numSamples) noexcept
     auto block = juce::dsp::AudioBlock<float> (scratch).getSubBlock (0, (size_t) numSamples);
     slots[(size_t) c].process (juce::dsp::ProcessContextReplacing<float> (block));
     delayWithRamp (c, samples, numSamples);
-    levels[(size_t) c].gain.process (juce::dsp::ProcessContextReplacing<float> (block));
 
-    for (int i = 0; i < numSamples; ++i)
-        samples[i] = sanitise (samples[i], cabSampleLimit);
+    auto& level = levels[(size_t) c].gain;
+    if (level.isSmoothing() || level.getGainLinear() != 1.0f)
+        level.process (juce::dsp::ProcessContextReplacing<float> (block));
+
+    sanitiseBlock (samples, numSamples, cabSampleLimit);
 
     auto& sign = polarity[(size_t) c];
     if (sign.isSmoothing())
@@ -234,36 +260,50 @@ void CabEngine::idleCab (int c, int numSamples) noexcept
     ramp.skip (numSamples);
     line.setDelay (juce::jlimit (0.0f, (float) line.getMaximumDelayInSamples(),
                                  ramp.getCurrentValue() * (float) (sampleRate / 1000.0)));
-    cabScratch[(size_t) c].clear (0, 0, numSamples);
+    auto& scratch = cabScratch[(size_t) c];
+    if (! scratch.hasBeenCleared())
+        scratch.clear();
 }
+
+namespace
+{
+struct MixWeights
+{
+    float cab1, cab2, wet;
+};
+
+/** u and t: the cab on ramps, v: the blend. */
+MixWeights mixWeights (float u, float t, float v) noexcept
+{
+    auto w1 = u * (1.0f - v * t);
+    auto w2 = t * (v + (1.0f - u) * (1.0f - v));
+    const auto sum = w1 + w2;
+    if (sum > 0.000001f)
+    {
+        w1 /= sum;
+        w2 /= sum;
+    }
+    else
+    {
+        w1 = w2 = 0.5f;
+    }
+    return { w1, w2, juce::jlimit (0.0f, 1.0f, u + t) };
+}
+
+float mixSample (float dry, float wet1, float wet2, const MixWeights& w) noexcept
+{
+    auto wet = w.cab1 * wet1 + w.cab2 * wet2;
+    // Written so that NaN fails the test too.
+    if (! (std::abs (wet) <= outputSampleLimit))
+        wet = 0.0f;
+    return (1.0f - w.wet) * dry + w.wet * wet;
+}
+} // namespace
 
 void CabEngine::mix (float* io, int numSamples) noexcept
 {
     const auto* cab1 = cabScratch[0].getReadPointer (0);
     const auto* cab2 = cabScratch[1].getReadPointer (0);
-
-    const auto mixOne = [] (float dry, float wet1, float wet2, float u, float t, float v) noexcept
-    {
-        auto w1 = u * (1.0f - v * t);
-        auto w2 = t * (v + (1.0f - u) * (1.0f - v));
-        const auto sum = w1 + w2;
-        if (sum > 0.000001f)
-        {
-            w1 /= sum;
-            w2 /= sum;
-        }
-        else
-        {
-            w1 = w2 = 0.5f;
-        }
-
-        auto wet = w1 * wet1 + w2 * wet2;
-        if (! std::isfinite (wet) || std::abs (wet) > outputSampleLimit)
-            wet = 0.0f;
-
-        const auto a = juce::jlimit (0.0f, 1.0f, u + t);
-        return (1.0f - a) * dry + a * wet;
-    };
 
     if (blendRamp.isSmoothing() || powerSmoother[0].isSmoothing() || powerSmoother[1].isSmoothing())
     {
@@ -272,20 +312,29 @@ void CabEngine::mix (float* io, int numSamples) noexcept
             const auto u = powerSmoother[0].getNextValue();
             const auto t = powerSmoother[1].getNextValue();
             const auto v = blendRamp.getNextValue();
-            io[i] = mixOne (io[i], cab1[i], cab2[i], u, t, v);
+            io[i] = mixSample (io[i], cab1[i], cab2[i], mixWeights (u, t, v));
         }
     }
     else
     {
-        const auto u = powerSmoother[0].getTargetValue();
-        const auto t = powerSmoother[1].getTargetValue();
-        const auto v = blendRamp.getTargetValue();
+        const auto w = mixWeights (powerSmoother[0].getTargetValue(), powerSmoother[1].getTargetValue(),
+                                   blendRamp.getTargetValue());
         for (int i = 0; i < numSamples; ++i)
-            io[i] = mixOne (io[i], cab1[i], cab2[i], u, t, v);
+            io[i] = mixSample (io[i], cab1[i], cab2[i], w);
     }
 
-    for (int i = 0; i < numSamples; ++i)
-        io[i] = sanitise (io[i], outputSampleLimit);
+    sanitiseBlock (io, numSamples, outputSampleLimit);
+}
+
+bool CabEngine::isSilencedByBlend (int c) const noexcept
+{
+    // With both cabs fully on, a settled blend at one end gives the other cab a weight of exactly 0.
+    if (! skipsInaudibleWork)
+        return false;
+    const auto& other = powerSmoother[(size_t) (1 - c)];
+    const auto silentEnd = c == 0 ? 1.0f : 0.0f;
+    return ! blendRamp.isSmoothing() && blendRamp.getCurrentValue() == silentEnd
+        && ! other.isSmoothing() && other.getCurrentValue() == 1.0f;
 }
 
 void CabEngine::process (juce::dsp::AudioBlock<float> block, const CabParamSnapshot& snapshot) noexcept
@@ -312,12 +361,21 @@ void CabEngine::process (juce::dsp::AudioBlock<float> block, const CabParamSnaps
     }
     powerInitialised = true;
 
+    // The blend target first: whether a cab is heard in this block depends on it.
+    const auto blend = juce::jlimit (0.0f, 1.0f, snapshot.cabBlend);
+    if (blendInitialised)
+        retarget (blendRamp, blend);
+    else
+        blendRamp.setCurrentAndTargetValue (blend);
+    blendInitialised = true;
+
     for (int c = 0; c < 2; ++c)
     {
         const auto& power = powerSmoother[(size_t) c];
-        if (power.getTargetValue() > 0.5f || power.isSmoothing())
+        const auto on = power.getTargetValue() > 0.5f || power.isSmoothing();
+        if (on && ! isSilencedByBlend (c))
         {
-            // Coming back on: start from silence, not from the tail of long ago.
+            // Heard again: start from silence, not from the tail of long ago.
             if (cabIdle[(size_t) c])
             {
                 slots[(size_t) c].clearProcessingState();
@@ -325,6 +383,7 @@ void CabEngine::process (juce::dsp::AudioBlock<float> block, const CabParamSnaps
                 cabIdle[(size_t) c] = false;
             }
             runCab (c, io, numSamples);
+            ++cabBlocksRun[(size_t) c];
         }
         else
         {
@@ -332,13 +391,6 @@ void CabEngine::process (juce::dsp::AudioBlock<float> block, const CabParamSnaps
             cabIdle[(size_t) c] = true;
         }
     }
-
-    const auto blend = juce::jlimit (0.0f, 1.0f, snapshot.cabBlend);
-    if (blendInitialised)
-        retarget (blendRamp, blend);
-    else
-        blendRamp.setCurrentAndTargetValue (blend);
-    blendInitialised = true;
 
     mix (io, numSamples);
 }

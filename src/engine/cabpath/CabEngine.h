@@ -6,6 +6,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <cstdint>
 #include <limits>
 
 /** One channel's cab chain: each cab convolved, delayed, levelled and optionally
@@ -41,6 +42,13 @@ public:
 
     void setFactoryCatalogue (const std::vector<FactoryIR>& catalogue) noexcept;
 
+    /** With false, a cab that cannot be heard is still convolved and a zero delay still runs
+        through its line: the reference the skips are measured against. */
+    void setSkipsInaudibleWork (bool shouldSkip) noexcept { skipsInaudibleWork = shouldSkip; }
+
+    /** Blocks in which cab `cab` (1 or 2) was convolved since construction. */
+    uint64_t getCabBlocksRun (int cab) const noexcept { return cabBlocksRun[cab == 2 ? 1 : 0]; }
+
     //==============================================================================
     std::array<Ramp, 2> powerSmoother;
     std::array<bool, 2> cabIdle { { false, false } };
@@ -67,15 +75,20 @@ public:
     juce::AudioBuffer<float> roomBufferMono, roomBufferStereo;
     Ramp roomMix;
     bool roomMixInitialised = false;
+    float roomParametersMix = std::numeric_limits<float>::quiet_NaN(); // the mix the reverbs were last set for
 
     juce::dsp::ProcessSpec spec { 0.0, 0, 0 };
     double sampleRate = 0.0;
 
 private:
+    std::array<uint64_t, 2> cabBlocksRun { { 0, 0 } };
+    bool skipsInaudibleWork = true;
+
     void runCab (int c, const float* input, int numSamples) noexcept;
     void delayWithRamp (int c, float* samples, int numSamples) noexcept;
     void idleCab (int c, int numSamples) noexcept;
     void mix (float* io, int numSamples) noexcept;
+    bool isSilencedByBlend (int c) const noexcept;
     void updateRoomParameters();
 
     JUCE_DECLARE_NON_COPYABLE (CabEngine)

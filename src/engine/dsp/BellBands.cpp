@@ -104,9 +104,11 @@ void BellBands::updateCoefficients (int numSamples, double hostSampleRate, std::
         const auto ramping = std::any_of (bandGain.begin(), bandGain.end(),
                                           [] (const LinearRamp& r) { return r.isSmoothing(); });
 
-        if (! targetChanged && ! ramping && ! forced)
+        if (! targetChanged && ! ramping && ! forced && ! designPending)
             return;
     }
+
+    designPending = false;
 
     for (int b = 0; b < numBands; ++b)
     {
@@ -122,6 +124,7 @@ void BellBands::updateCoefficients (int numSamples, double hostSampleRate, std::
             *monoBandFilters[(size_t) b].coefficients = values;
 
             designedGain[(size_t) b] = gain;
+            ++designCount;
         }
 
         if (numSamples > 1)
@@ -168,6 +171,20 @@ void BellBands::processMono (juce::AudioBuffer<float>& buffer, int first, int le
         chain[(size_t) b] = &monoBandFilters[(size_t) b];
 
     runChain (chain, buffer.getWritePointer (0, first), length);
+}
+
+void BellBands::restart() noexcept
+{
+    for (int b = 0; b < numBands; ++b)
+    {
+        const auto gain = readRaw (gainParameters[(size_t) b], 0.0f);
+        bandGain[(size_t) b].setCurrentAndTargetValue (gain);
+        lastBandTarget[(size_t) b] = gain;
+    }
+
+    designedGain.fill (noDesign);
+    designPending = true;
+    reset();
 }
 
 void BellBands::reset() noexcept

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 
 namespace tonvik::dsp
 {
@@ -34,6 +35,13 @@ public:
     void processStereo (juce::AudioBuffer<float>& buffer, int first, int length) noexcept;
     void processMono (juce::AudioBuffer<float>& buffer, int first, int length) noexcept;
 
+    /** Settles every gain on its parameter, clears the filter states and has the next
+        updateCoefficients design every band, for a start after a pause. */
+    void restart() noexcept;
+
+    /** Number of bell designs since construction. */
+    uint64_t getDesignCount() const noexcept { return designCount; }
+
     /** Clears the states of all 24 filters; coefficients and gains stay. */
     void reset() noexcept;
 
@@ -54,5 +62,7 @@ private:
     std::array<float, numBands> lastBandTarget {};
     std::array<float, numBands> designedGain {};
     double designRate = 0.0;
+    bool designPending = false;
+    uint64_t designCount = 0;
 };
 } // namespace tonvik::dsp

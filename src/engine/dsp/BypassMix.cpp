@@ -28,7 +28,7 @@ void BypassMix::process (juce::AudioBuffer<float>& buffer, const juce::AudioBuff
         return;
     }
 
-    if (! bypassMix.isSmoothing() && bypassMix.getTargetValue() >= 1.0f)
+    if (isSettledOnProcessed())
         return;
 
     auto* const* out = buffer.getArrayOfWritePointers();

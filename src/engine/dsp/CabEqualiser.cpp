@@ -29,6 +29,7 @@ void CabEqualiser::prepare (double sampleRate, int maximumBlockSize, const Param
     setRampLength (eqMix, sampleRate, (double) mixRampSeconds);
     eqMix.setCurrentAndTargetValue (bypassTarget());
     eqMixInitialised = true;
+    filtersIdle = true;
     prepared = true;
 }
 
@@ -76,11 +77,31 @@ void CabEqualiser::processChunk (juce::AudioBuffer<float>& buffer, int first, in
 
     if (! ramping && ! active)
     {
-        // Bypassed: keep the filters warm on a copy so that leaving bypass starts smoothly.
+        eqMix.skip (numSamples);
+
+        // Bypassed and settled: nothing is heard of the filters, so they do not run.
+        if (skipsInaudibleWork)
+        {
+            filtersIdle = true;
+            return;
+        }
+
         copyToScratch (scratch, buffer, first, numSamples, numChannels);
         equalise (scratch, numSamples, numChannels, hostSampleRate);
+        ++blocksFiltered;
         return;
     }
+
+    if (filtersIdle)
+    {
+        // Leaving bypass: the filters start clean on the present settings, and the crossfade
+        // brings them in from the dry signal.
+        cutoffFilters.restart();
+        bands.restart();
+        filtersIdle = false;
+    }
+
+    ++blocksFiltered;
 
     float* views[2] = { buffer.getWritePointer (0, first),
                         buffer.getWritePointer (numChannels > 1 ? 1 : 0, first) };

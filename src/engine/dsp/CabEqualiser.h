@@ -3,6 +3,7 @@
 // The cab equaliser: high-pass, eight bells, low-pass, with a crossfaded "EQ Bypass".
 // The chain calls prepare from prepareToPlay, setBlockTargets once per block before the cabs,
 // process on the (at most two) processed channels after the room, and reset from releaseResources.
+// While bypassed and settled the filters do not run; leaving bypass starts them clean.
 
 #include "engine/dsp/BellBands.h"
 #include "engine/dsp/CutoffFilters.h"
@@ -11,6 +12,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <cstdint>
 
 namespace tonvik::dsp
 {
@@ -38,6 +40,13 @@ public:
     /** Clears every filter state; ramps and coefficients stay. */
     void reset() noexcept;
 
+    /** With false, the filters also run while bypassed (on a copy): the reference the skip is
+        measured against. */
+    void setSkipsInaudibleWork (bool shouldSkip) noexcept { skipsInaudibleWork = shouldSkip; }
+
+    /** Blocks (or prepared-size chunks) in which the filters ran since construction. */
+    uint64_t getBlocksFiltered() const noexcept { return blocksFiltered; }
+
     /** Asks for the bells to be re-checked at the next sub-block; safe from any thread. */
     void markParametersChanged() noexcept { parametersChanged.store (true); }
 
@@ -53,6 +62,9 @@ private:
     BellBands bands;
     LinearRamp eqMix;
     bool eqMixInitialised = false;
+    bool filtersIdle = true;
+    bool skipsInaudibleWork = true;
+    uint64_t blocksFiltered = 0;
     bool prepared = false;
     std::atomic<bool> parametersChanged { true };
     juce::AudioBuffer<float> stereoScratch, monoScratch;

@@ -44,6 +44,31 @@ void ClipStage::setBlockTargets (int mode, float blockSampleRate) noexcept
     }
 }
 
+bool ClipStage::isNeutralFor (const juce::AudioBuffer<float>& buffer, int numSamples, int numChannels) const noexcept
+{
+    // With both envelopes at exactly 1 and every sample at or below the threshold, each sample
+    // leaves the stage unchanged and the envelopes stay at exactly 1: r·1 + (1 − r)·1 is exact
+    // for a release coefficient r of at least 0.5.
+    if (clipEnvelope[0] != 1.0f || clipEnvelope[1] != 1.0f)
+        return false;
+
+    if (std::min (clipRelease.getCurrentValue(), clipRelease.getTargetValue()) < 0.5f
+        || std::max (clipRelease.getCurrentValue(), clipRelease.getTargetValue()) > 1.0f)
+        return false;
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const auto* x = buffer.getReadPointer (ch);
+        int above = 0; // NaN counts as above
+        for (int i = 0; i < numSamples; ++i)
+            above += std::abs (x[i]) <= threshold ? 0 : 1;
+        if (above > 0)
+            return false;
+    }
+
+    return true;
+}
+
 void ClipStage::process (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels) noexcept
 {
     if (clipMix.getCurrentValue() <= 0.0f && clipMix.getTargetValue() <= 0.0f)
@@ -57,6 +82,15 @@ void ClipStage::process (juce::AudioBuffer<float>& buffer, int numSamples, int n
     const auto channels = std::min ({ numChannels, buffer.getNumChannels(), 2 });
     const auto samples = std::min (numSamples, buffer.getNumSamples());
     auto* const* data = buffer.getArrayOfWritePointers();
+
+    if (skipsNeutralBlocks && isNeutralFor (buffer, samples, channels))
+    {
+        clipMix.skip (numSamples);
+        clipRelease.skip (numSamples);
+        return;
+    }
+
+    ++blocksRun;
     auto envelope = clipEnvelope;
 
     for (int i = 0; i < samples; ++i)

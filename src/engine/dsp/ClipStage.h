@@ -2,7 +2,8 @@
 
 // The clip stage ("Limiter Mode" "OFF", "SAFE", "AGGRO"): an instant-attack gain with a release
 // of 150 ms (SAFE) or 10 ms (AGGRO) that holds every sample below -0.01 dBFS; "OFF" fades the
-// stage out over 23 ms. OutputStage calls setBlockTargets once per block and process after the
+// stage out over 23 ms. A block it would leave unchanged (envelopes at rest, every sample below
+// the threshold) is not run. OutputStage calls setBlockTargets once per block and process after the
 // sanitiser.
 
 #include "engine/dsp/LinearRamp.h"
@@ -10,6 +11,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <cstdint>
 
 namespace tonvik::dsp
 {
@@ -25,7 +27,14 @@ public:
     void setBlockTargets (int mode, float blockSampleRate) noexcept;
     void process (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels) noexcept;
 
+    /** With false, the stage also runs on blocks it leaves unchanged. */
+    void setSkipsNeutralBlocks (bool shouldSkip) noexcept { skipsNeutralBlocks = shouldSkip; }
+
+    /** Blocks in which the stage worked on the samples since construction. */
+    uint64_t getBlocksRun() const noexcept { return blocksRun; }
+
 private:
+    bool isNeutralFor (const juce::AudioBuffer<float>& buffer, int numSamples, int numChannels) const noexcept;
     static float releaseCoefficient (int mode, float sampleRate) noexcept;
 
     std::array<float, 2> clipEnvelope { 1.0f, 1.0f };
@@ -33,5 +42,7 @@ private:
     int clipLastMode = safe;
     float clipLastRate = 0.0f;
     LinearRamp clipMix, clipRelease;
+    uint64_t blocksRun = 0;
+    bool skipsNeutralBlocks = true;
 };
 } // namespace tonvik::dsp

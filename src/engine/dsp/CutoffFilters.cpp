@@ -96,6 +96,14 @@ void CutoffFilters::process (juce::AudioBuffer<float>& buffer, int first, int le
                 filters[(size_t) ch].reset();
 }
 
+void CutoffFilters::restart() noexcept
+{
+    for (auto* ramp : { &highPassCutoff, &lowPassCutoff, &highPassOn, &lowPassOn })
+        ramp->setCurrentAndTargetValue (ramp->getTargetValue());
+    updatePhase = 0;
+    reset();
+}
+
 void CutoffFilters::reset() noexcept
 {
     for (auto* set : { &highPass, &lowPass })

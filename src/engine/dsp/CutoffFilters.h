@@ -27,6 +27,9 @@ public:
     /** Runs one stage over samples [first, first + length) of the first `numChannels` channels. */
     void process (juce::AudioBuffer<float>& buffer, int first, int length, int numChannels, Kind kind) noexcept;
 
+    /** Settles every ramp on its target and clears the filter states, for a start after a pause. */
+    void restart() noexcept;
+
     /** Clears the filter states; cutoffs and ramps stay. */
     void reset() noexcept;
 

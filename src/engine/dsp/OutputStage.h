@@ -38,6 +38,16 @@ public:
     /** Output gain, bypass and clip-mode targets for the coming block. */
     void setBlockTargets (double blockSampleRate) noexcept;
 
+    /** False while the bypass crossfade is settled on the processed signal: the coming
+        process call then reads nothing of `dry`. Valid after setBlockTargets. */
+    bool needsDryCopy() const noexcept { return ! bypass.isSettledOnProcessed(); }
+
+    /** With false, the clip stage also runs on blocks it leaves unchanged. */
+    void setSkipsInaudibleWork (bool shouldSkip) noexcept { clip.setSkipsNeutralBlocks (shouldSkip); }
+
+    uint64_t getPushSizeBlocksRun() const noexcept { return pushSize.getBlocksRun(); }
+    uint64_t getClipBlocksRun() const noexcept { return clip.getBlocksRun(); }
+
     /** Runs every stage over the first `numSamples` samples of the first `numChannels` (1 or 2)
         channels. `cabsOn` is the sum of the two cab on ramps (0 = both off); `dry` is the
         block's input as it arrived. */

@@ -103,6 +103,8 @@ void PushSize::process (juce::AudioBuffer<float>& buffer, int numSamples, int nu
         return;
     }
 
+    ++blocksRun;
+
     const auto channels = std::min ({ numChannels, buffer.getNumChannels(), 2 });
     const auto samples = std::min (numSamples, buffer.getNumSamples());
     auto* const* data = buffer.getArrayOfWritePointers();

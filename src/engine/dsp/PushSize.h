@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 
 namespace tonvik::dsp
 {
@@ -33,6 +34,9 @@ public:
     /** SIZE's trim, 10^(−1.5 × amount / 20), where amount is half the SIZE fraction. */
     void applyTrim (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels) noexcept;
 
+    /** Blocks in which PUSH or SIZE worked on the samples since construction. */
+    uint64_t getBlocksRun() const noexcept { return blocksRun; }
+
 private:
     using Filter = juce::dsp::IIR::Filter<float>;
 
@@ -43,5 +47,6 @@ private:
     Parameters params;
     LinearRamp pushRamp, sizeRamp, sizeTrim;
     std::array<Filter, 2> sizeLowpass150, sizePeak65, sizePeak71, sizePeak5k;
+    uint64_t blocksRun = 0;
 };
 } // namespace tonvik::dsp

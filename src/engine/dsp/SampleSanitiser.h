@@ -18,12 +18,11 @@ inline void sanitiseSamples (juce::AudioBuffer<float>& buffer, int numChannels, 
     {
         auto* x = buffer.getWritePointer (ch);
 
+        // Written without branches so that it vectorises; NaN fails the first test.
         for (int i = 0; i < samples; ++i)
         {
-            auto v = x[i];
-            if (! std::isfinite (v) || std::abs (v) > 32.0f)
-                v = 0.0f;
-            x[i] = std::clamp (v, -4.0f, 4.0f);
+            const auto v = std::abs (x[i]) <= 32.0f ? x[i] : 0.0f;
+            x[i] = std::min (std::max (v, -4.0f), 4.0f);
         }
     }
 }

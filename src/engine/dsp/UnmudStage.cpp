@@ -84,6 +84,8 @@ void UnmudStage::processMono (juce::AudioBuffer<float>& buffer, int first, int n
     if (! on && ! unit.isActive())
         return;
 
+    ++blocksRun;
+
     float* channel[] = { buffer.getWritePointer (0, first) };
     juce::AudioBuffer<float> view (channel, 1, numSamples);
     unit.process (view);
@@ -110,6 +112,8 @@ void UnmudStage::processStereo (juce::AudioBuffer<float>& buffer, int first, int
 
     if (! on && ! units[left].isActive() && ! units[right].isActive() && ! units[linked].isActive())
         return;
+
+    ++blocksRun;
 
     const auto sourceClear = buffer.hasBeenCleared();
 

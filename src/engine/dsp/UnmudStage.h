@@ -11,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 
 namespace tonvik::dsp
 {
@@ -41,6 +42,9 @@ public:
 
     void reset() noexcept;
 
+    /** Blocks (or prepared-size chunks) in which the units ran since construction. */
+    uint64_t getBlocksRun() const noexcept { return blocksRun; }
+
 private:
     void processMono (juce::AudioBuffer<float>& buffer, int first, int numSamples) noexcept;
     void processStereo (juce::AudioBuffer<float>& buffer, int first, int numSamples, const float* channelMode) noexcept;
@@ -52,5 +56,6 @@ private:
     std::array<UnmudProcessor, 3> units;
     juce::AudioBuffer<float> stereoScratch, monoScratch;
     float blockReduction = 0.0f;
+    uint64_t blocksRun = 0;
 };
 } // namespace tonvik::dsp

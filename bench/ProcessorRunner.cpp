@@ -1,0 +1,177 @@
+#include "ProcessorRunner.h"
+
+#include "AllocationCounter.h"
+#include "BenchSettings.h"
+
+#include "engine/cabpath/ConvolverSlot.h"
+
+namespace tonvik::bench
+{
+namespace
+{
+constexpr double secondsPerPass = 4.0;
+
+/** What the message thread does at its ticks. */
+void serviceMessageThread (TonvikAudioProcessor& p)
+{
+    p.rtAsync.timerCallback();
+    p.timerCallback();
+}
+
+void reportRow (benchmark::State& state, const RowResult& row, const BlockTimes& times)
+{
+    state.counters["cpu_ms_per_s"] = row.cpuMsPerSecond;
+    state.counters["p50_us"] = times.percentile (0.50);
+    state.counters["p99_us"] = times.percentile (0.99);
+    state.counters["max_us"] = times.max();
+    state.counters["p99_pct_of_period"] = row.p99PercentOfPeriod;
+    state.counters["max_pct_of_period"] = row.maxPercentOfPeriod;
+    state.counters["audio_allocs"] = row.audioAllocations;
+}
+
+RowResult rowFrom (const BlockTimes& times, uint64_t allocations)
+{
+    // Each block against its own real-time period, so mixed block sizes are judged fairly.
+    RowResult row;
+    row.cpuMsPerSecond = times.msPerSecondOfAudio();
+    row.p99PercentOfPeriod = times.percentileOfPeriod (0.99);
+    row.maxPercentOfPeriod = times.maxOfPeriod();
+    row.audioAllocations = (double) allocations;
+    return row;
+}
+} // namespace
+
+//==============================================================================
+ProcessorRunner::ProcessorRunner (Scenario scenarioToRun) : scenario (std::move (scenarioToRun))
+{
+    if (scenario.settings)
+        scenario.settings (processor);
+    if (scenario.extraSetup)
+        scenario.extraSetup (processor);
+
+    processor.setPlayConfigDetails (2, 2, scenario.sampleRate, scenario.preparedBlock);
+    processor.prepareToPlay (scenario.sampleRate, scenario.preparedBlock);
+    for (int i = 0; i < 20; ++i)
+        serviceMessageThread (processor);
+    ready = ! scenario.isSetUp || scenario.isSetUp (processor);
+
+    input = makeGuitarLikeInput (scenario.sampleRate, secondsPerPass);
+    block.setSize (2, juce::jmax (scenario.preparedBlock, 4096));
+}
+
+ProcessorRunner::~ProcessorRunner()
+{
+    processor.releaseResources();
+}
+
+void ProcessorRunner::runPass()
+{
+    const int cab1A = factoryIndexOf ("CORAL I"), cab1B = factoryIndexOf ("GARNET II");
+    const int serviceEvery = (int) (scenario.sampleRate * 0.016);
+    const int irChangeEvery = (int) (scenario.sampleRate * scenario.irChangeSeconds);
+    int pos = 0, blockIndex = 0, samplesSinceService = 0, samplesSinceIrChange = 0;
+    juce::MidiBuffer midi;
+    const auto allocationsBefore = allocationsCounted();
+
+    while (pos < input.getNumSamples())
+    {
+        const auto n = juce::jmin (scenario.hostBlocks[(size_t) blockIndex++ % scenario.hostBlocks.size()],
+                                   input.getNumSamples() - pos);
+        for (int ch = 0; ch < 2; ++ch)
+            block.copyFrom (ch, 0, input, ch, pos, n);
+        juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), 2, n);
+
+        const auto start = std::chrono::steady_clock::now();
+        {
+            AllocationScope countAllocations;
+            processor.processBlock (view, midi);
+        }
+        times.add (std::chrono::steady_clock::now() - start, 1.0e6 * n / scenario.sampleRate);
+        benchmark::DoNotOptimize (view.getReadPointer (0)[0]);
+
+        pos += n;
+        samplesSinceService += n;
+        samplesSinceIrChange += n;
+        if (irChangeEvery > 0 && samplesSinceIrChange >= irChangeEvery)
+        {
+            samplesSinceIrChange = 0;
+            setPlain (processor, "cab1Index", (float) ((++irToggle % 2) ? cab1B : cab1A));
+        }
+        if (samplesSinceService >= serviceEvery)
+        {
+            samplesSinceService = 0;
+            serviceMessageThread (processor);
+        }
+    }
+
+    allocations += allocationsCounted() - allocationsBefore;
+    times.endPass (input.getNumSamples() / scenario.sampleRate);
+}
+
+RowResult ProcessorRunner::finish (benchmark::State& state)
+{
+    const auto row = rowFrom (times, allocations);
+    results()[scenario.name] = row;
+    reportRow (state, row, times);
+    return row;
+}
+
+//==============================================================================
+struct ConvolverRunner::Slots
+{
+    juce::dsp::ConvolutionMessageQueue queue;
+    std::vector<std::unique_ptr<ConvolverSlot>> slots;
+};
+
+ConvolverRunner::ConvolverRunner (const std::vector<int>& factoryIndexes, int blockSizeToUse)
+    : slots (std::make_unique<Slots>()), blockSize (blockSizeToUse)
+{
+    const double sampleRate = 48000.0;
+    for (auto index : factoryIndexes)
+    {
+        slots->slots.push_back (std::make_unique<ConvolverSlot> (slots->queue));
+        auto& slot = *slots->slots.back();
+        slot.prepare ({ sampleRate, (juce::uint32) blockSize, 1 });
+        slot.requestFactoryIR (index);
+        slot.loadInitialIRs (index);
+    }
+
+    input = makeGuitarLikeInput (sampleRate, secondsPerPass);
+    block.setSize (1, blockSize);
+}
+
+ConvolverRunner::~ConvolverRunner() = default;
+
+void ConvolverRunner::runPass()
+{
+    const double sampleRate = 48000.0;
+    const auto allocationsBefore = allocationsCounted();
+
+    for (int pos = 0; pos + blockSize <= input.getNumSamples(); pos += blockSize)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        {
+            AllocationScope countAllocations;
+            for (size_t s = 0; s < slots->slots.size(); ++s)
+            {
+                block.copyFrom (0, 0, input, (int) s % 2, pos, blockSize);
+                juce::dsp::AudioBlock<float> audio (block);
+                slots->slots[s]->process (juce::dsp::ProcessContextReplacing<float> (audio));
+            }
+        }
+        times.add (std::chrono::steady_clock::now() - start, 1.0e6 * blockSize / sampleRate);
+        benchmark::DoNotOptimize (block.getReadPointer (0)[0]);
+    }
+
+    allocations += allocationsCounted() - allocationsBefore;
+    times.endPass (input.getNumSamples() / sampleRate);
+}
+
+RowResult ConvolverRunner::finish (benchmark::State& state, const std::string& name)
+{
+    const auto row = rowFrom (times, allocations);
+    results()[name] = row;
+    reportRow (state, row, times);
+    return row;
+}
+} // namespace tonvik::bench

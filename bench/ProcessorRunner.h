@@ -1,0 +1,75 @@
+#pragma once
+
+// Drives a whole processor on deterministic input, pass after pass, with the message-thread
+// service run between blocks, timing every processBlock and counting its heap allocations.
+#include "BenchResults.h"
+#include "BenchSignals.h"
+
+#include "engine/TonvikAudioProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tonvik::bench
+{
+struct Scenario
+{
+    std::string name = "B1";
+    std::function<void (TonvikAudioProcessor&)> settings;
+    double sampleRate = 48000.0;
+    int preparedBlock = 128;
+    std::vector<int> hostBlocks { 128 };
+    double irChangeSeconds = 0.0; // 0: no IR changes
+    std::function<void (TonvikAudioProcessor&)> extraSetup;
+    std::function<bool (TonvikAudioProcessor&)> isSetUp; // checked once prepared
+};
+
+class ProcessorRunner
+{
+public:
+    explicit ProcessorRunner (Scenario scenarioToRun);
+    ~ProcessorRunner();
+
+    /** False when the scenario's own check failed after prepare. */
+    bool isReady() const noexcept { return ready; }
+
+    /** Four seconds of audio through the processor. */
+    void runPass();
+
+    /** Stores the row under the scenario's name and reports it on `state`. */
+    RowResult finish (benchmark::State& state);
+
+private:
+    Scenario scenario;
+    TonvikAudioProcessor processor;
+    juce::AudioBuffer<float> input, block;
+    BlockTimes times;
+    uint64_t allocations = 0;
+    int irToggle = 0;
+    bool ready = false;
+};
+
+/** Convolver slots alone, one per IR (even slots on the left input, odd ones on the right),
+    timed together per block at 48 kHz. */
+class ConvolverRunner
+{
+public:
+    ConvolverRunner (const std::vector<int>& factoryIndexes, int blockSize);
+    ~ConvolverRunner();
+
+    void runPass();
+    RowResult finish (benchmark::State& state, const std::string& name);
+
+private:
+    struct Slots;
+    std::unique_ptr<Slots> slots;
+    int blockSize;
+    juce::AudioBuffer<float> input, block;
+    BlockTimes times;
+    uint64_t allocations = 0;
+};
+} // namespace tonvik::bench
