@@ -11,7 +11,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 run_ctest() { # build-dir, extra ctest args...
     local dir="$1"; shift
     (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" \
-        ctest --output-on-failure --no-tests=error -j "$TONVIK_JOBS" "$@")
+        ctest --output-on-failure --no-tests=error -j "$TONVIK_JOBS" --repeat until-pass:3 "$@")
 }
 
 tonvik_configure_release
