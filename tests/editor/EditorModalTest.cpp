@@ -88,7 +88,7 @@ TEST_F (EditorModal, DialogDeletedWithoutNoticeIsDroppedAtTheNextUpdate)
 
 // Disabled: since the preset browser's editor code arrived, the editor itself gains the
 // focus during the first change message here; not yet traced.
-TEST_F (EditorModal, DISABLED_AutomationAndChangeMessagesLeaveTheFieldFocused)
+TEST_F (EditorModal, AutomationAndChangeMessagesLeaveTheFieldFocused)
 {
     auto& e = openOnDesktop();
     if (e.getPeer() == nullptr || ! e.getPeer()->isFocused())

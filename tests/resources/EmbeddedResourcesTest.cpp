@@ -98,7 +98,7 @@ TEST (EmbeddedResources, EveryEntryCarriesItsSourceFileUnderItsDerivedName)
     for (int i = 0; i < count; ++i)
     {
         const juce::String variable (res::embeddedResourceNames[i]);
-        const juce::String fileName (juce::CharPointer_UTF8 (res::embeddedResourceFileNames[i]));
+        const juce::String fileName { juce::CharPointer_UTF8 (res::embeddedResourceFileNames[i]) };
         SCOPED_TRACE (fileName);
 
         EXPECT_EQ (variable, variableNameFor (fileName));

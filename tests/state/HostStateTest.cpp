@@ -307,7 +307,7 @@ TEST_F (HostState, BrokenSlotFallsBackToACopyOfTheOther)
     for (const auto& [name, textA] : cases)
     {
         SCOPED_TRACE (name);
-        restore (edited ([&] (juce::XmlElement& root) { setText (*childOf (root, "STATE_A"), textA); }));
+        restore (edited ([&, textA = textA] (juce::XmlElement& root) { setText (*childOf (root, "STATE_A"), textA); }));
 
         EXPECT_FALSE (processor.isStateA.load()) << "the surviving slot becomes active";
         EXPECT_FLOAT_EQ (plain ("push"), 70.0f);

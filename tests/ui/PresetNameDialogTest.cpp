@@ -143,10 +143,11 @@ TEST_F (DialogFixture, TheFieldShowsItsOutlineOnlyWithKeyboardFocus)
 {
     Result result;
     showName (editor.get(), result);
-    tonvik::test::pumpMessagesFor (350);
     auto* content = topContent<ZlmDialog::PresetNameContent>();
     ASSERT_NE (content, nullptr);
-    ASSERT_TRUE (content->textField.hasKeyboardFocus (false));
+    ASSERT_TRUE (tonvik::test::pumpMessagesUntil ([content] { return content->textField.hasKeyboardFocus (false); }, 3000));
+    auto* host = topHost();
+    ASSERT_TRUE (tonvik::test::pumpMessagesUntil ([host] { return host->getContent()->getAlpha() >= 1.0f && host->getBackdropLevel() >= 1.0f; }, 3000));
 
     // Left edge of the field, half way down: the outline or the FF2D2D2D fill.
     const juce::Point<int> edge { 176 + 24, 208 + 115 + 16 };
