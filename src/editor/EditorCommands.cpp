@@ -25,19 +25,8 @@ void TonvikAudioProcessorEditor::handleCommandMessage (int commandId)
             break;
 
         case commands::switchSlot:
-        {
-            const auto toA = ! processorRef.isStateA.load();
-            raiseDirtyIgnoreWindow (60);
-            if (toA)
-                processorRef.selectSlotA();
-            else
-                processorRef.selectSlotB();
-            slotAButton.setActive (toA);
-            slotBButton.setActive (! toA);
-            ensureSlotBaseline (toA ? 0 : 1);
-            refreshPresetLabel();
+            switchToSlot (! processorRef.isStateA.load());
             break;
-        }
 
         case commands::toggleEqBypass:
             if (auto* eqBypass = processorRef.apvts.getParameter ("cabEqBypass"))

@@ -78,6 +78,19 @@ void TonvikAudioProcessorEditor::flashButton (juce::Button& button, int pulses)
     focusTopModal();
 }
 
+void TonvikAudioProcessorEditor::switchToSlot (bool toA)
+{
+    raiseDirtyIgnoreWindow (60);
+    if (toA)
+        processorRef.selectSlotA();
+    else
+        processorRef.selectSlotB();
+    slotAButton.setActive (toA);
+    slotBButton.setActive (! toA);
+    ensureSlotBaseline (toA ? 0 : 1);
+    refreshPresetLabel();
+}
+
 void TonvikAudioProcessorEditor::buttonClicked (juce::Button* button)
 {
     if (shuttingDown.load() || button == nullptr)
@@ -87,17 +100,7 @@ void TonvikAudioProcessorEditor::buttonClicked (juce::Button* button)
 
     if (button == &slotAButton || button == &slotBButton)
     {
-        const auto toA = button == &slotAButton;
-        raiseDirtyIgnoreWindow (60);
-        if (toA)
-            processorRef.selectSlotA();
-        else
-            processorRef.selectSlotB();
-        slotAButton.setActive (toA);
-        slotBButton.setActive (! toA);
-        const auto slot = toA ? 0 : 1;
-        ensureSlotBaseline (slot);
-        refreshPresetLabel();
+        switchToSlot (button == &slotAButton);
     }
     else if (button == &prevPresetButton || button == &nextPresetButton)
     {

@@ -85,6 +85,7 @@ public:
     void refreshPresetLabel();
     void loadPresetByName (const juce::String& name);
     void ensureSlotBaseline (int slot);
+    void switchToSlot (bool toA);
     void stepPreset (int direction);
     void togglePresetCallout();
     void showPresetCalloutMenu();
