@@ -56,3 +56,11 @@ target_compile_definitions(tonvik_juce INTERFACE
 target_compile_features(tonvik_juce PUBLIC cxx_std_17)
 set_target_properties(tonvik_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
+
+# JUCE calls FFTW through function pointers of its own declared types, which
+# clang's UndefinedBehaviorSanitizer reports at every transform; the rest of
+# JUCE stays checked.
+if(TONVIK_SANITIZE MATCHES "undefined" AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    set_source_files_properties("${JUCE_MODULES_DIR}/juce_dsp/juce_dsp.cpp"
+        TARGET_DIRECTORY tonvik_juce PROPERTIES COMPILE_OPTIONS "-fno-sanitize=function")
+endif()

@@ -315,7 +315,8 @@ TEST_F (CabMenu, ClosingTheEditorWithTheMenuOpenReleasesTheSelector)
     auto& selector = selectorFor (1);
     e.showCabMenuFor (selector);
     const juce::Component::SafePointer<juce::Component> box (menu());
+    const juce::Component::SafePointer<std::remove_reference_t<decltype (selector)>> selectorRef (&selector);
     close();
-    EXPECT_FALSE (selector.menuOpen);
+    EXPECT_TRUE (selectorRef == nullptr || ! selectorRef->menuOpen);
     EXPECT_TRUE (pumpMessagesUntil ([&] { return box == nullptr; }));
 }

@@ -15,5 +15,10 @@ int main (int argc, char** argv)
     tonvik::test::ignoreX11ProtocolErrors();
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    return RUN_ALL_TESTS();
+    const auto result = RUN_ALL_TESTS();
+
+    // One-shot deferrals (fades, re-placements) still pending from the last test
+    // run out and free themselves, as they would in a host.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+    return result;
 }
