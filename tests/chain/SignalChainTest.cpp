@@ -386,4 +386,7 @@ TEST (SignalChain, PrepareDoesNotWaitForeverForAStuckLibraryJob)
     EXPECT_TRUE (f.processor->prepared);
     EXPECT_FALSE (finished.load());
     release.signal();
+    // The job still touches this frame's locals until it finishes.
+    while (! finished.load())
+        std::this_thread::yield();
 }
