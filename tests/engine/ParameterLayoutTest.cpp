@@ -1,6 +1,7 @@
 #include "engine/FactoryIRs.h"
 #include "engine/ParameterLayout.h"
 #include "engine/TonvikAudioProcessor.h"
+#include "support/BareProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -71,27 +72,11 @@ bool hasKind (juce::AudioProcessorParameter* p, Kind kind)
 }
 
 /** The smallest processor that can hold a parameter tree built from a given layout. */
-struct LayoutHost : juce::AudioProcessor
+struct LayoutHost : tonvik::test::BareProcessor
 {
     explicit LayoutHost (int factoryIRCount)
         : apvts (*this, nullptr, "tonvikParams", createParameterLayout (factoryIRCount)) {}
 
-    const juce::String getName() const override { return "host"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::AudioProcessorValueTreeState apvts;
 };
