@@ -50,3 +50,16 @@ target_sources(Tonvik PRIVATE src/plugin/PluginEntry.cpp)
 target_link_libraries(Tonvik PRIVATE tonvik_core tonvik_juce)
 
 set(TONVIK_ARTEFACTS_DIR "${CMAKE_CURRENT_BINARY_DIR}/Tonvik_artefacts/$<CONFIG>")
+
+# A plug-in binary exports its entry points and nothing else. With the framework's
+# and the product's symbols visible, two plug-ins in one host process (this one's
+# VST3 and LV2, or another product built on the same framework) bind to each
+# other's functions and static data.
+if(NOT APPLE AND NOT WIN32)
+    foreach(_format VST3 LV2)
+        string(TOLOWER ${_format} _map)
+        set(_map_file "${CMAKE_CURRENT_SOURCE_DIR}/cmake/exports/${_map}.map")
+        target_link_options(Tonvik_${_format} PRIVATE "LINKER:--version-script=${_map_file}")
+        set_property(TARGET Tonvik_${_format} APPEND PROPERTY LINK_DEPENDS "${_map_file}")
+    endforeach()
+endif()

@@ -64,6 +64,7 @@ public:
     void notifyModalOpened (juce::Component* host) override;
     void notifyModalClosed (juce::Component* host) override;
     bool isDialogOpen() const override { return modalDepth > 0; }
+    tonvik::MillisecondClock getDialogClock() const override { return millisecondClock; }
     void dismissPresetCallout();
     void dismissStateContextMenu();
     void dismissCabMenu();

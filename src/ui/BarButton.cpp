@@ -55,13 +55,13 @@ void BarButton::fadeHoverTo (float target)
 {
     hoverFrom = hoverLevel;
     hoverTo = target;
-    hoverStartMs = juce::Time::getMillisecondCounter();
+    hoverStartMs = clock();
     startTimer (16);
 }
 
 void BarButton::timerCallback()
 {
-    const auto elapsed = juce::Time::getMillisecondCounter() - hoverStartMs;
+    const auto elapsed = clock() - hoverStartMs;
     const auto t = juce::jmin (1.0f, (float) elapsed / 250.0f);
     hoverLevel = hoverFrom + (hoverTo - hoverFrom) * t * t * (3.0f - 2.0f * t);
     if (t >= 1.0f)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "state/MillisecondClock.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -44,6 +46,9 @@ public:
 
     /** Advances the hover fade; public so tests can step it. */
     void timerCallback() override;
+
+    /** The clock the hover fade reads; tests replace it. */
+    tonvik::MillisecondClock clock = tonvik::systemMillisecondClock();
 
     static constexpr juce::uint32 filledBackground = 0xff2d2d2d;
     static constexpr juce::uint32 defaultHover = 0xffd368ac;

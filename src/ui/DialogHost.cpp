@@ -69,7 +69,10 @@ void presentDialogHost (juce::Component& parent, EmbeddedDialogHost& host)
     host.grabKeyboardFocus();
 
     if (auto* owner = dynamic_cast<zelmora::ui::ModalStackOwner*> (&parent))
+    {
+        host.setClock (owner->getDialogClock());
         owner->notifyModalOpened (&host);
+    }
 
     host.takeOverBackdrop();
     host.beginOpen();

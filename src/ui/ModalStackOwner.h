@@ -1,5 +1,7 @@
 #pragma once
 
+#include "state/MillisecondClock.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <vector>
@@ -7,7 +9,8 @@
 namespace zelmora::ui
 {
 /** What the dialog kit needs of the editor it shows dialogs in: it reports each
-    host it adds and removes, and asks whether a dialog is open. */
+    host it adds and removes, asks whether a dialog is open and fades its hosts
+    on the editor's clock. */
 class ModalStackOwner
 {
 public:
@@ -18,6 +21,8 @@ public:
     /** A dialog host is about to be removed and deleted by the kit. */
     virtual void notifyModalClosed (juce::Component* host) = 0;
     virtual bool isDialogOpen() const = 0;
+    /** The clock of the fades of the dialogs shown from now on. */
+    virtual tonvik::MillisecondClock getDialogClock() const { return tonvik::systemMillisecondClock(); }
 };
 
 /** The editor's ordered stack of open dialog hosts. */

@@ -74,11 +74,21 @@ void ModalTransitionHost::takeOverBackdrop()
             }
 }
 
+void ModalTransitionHost::setClock (tonvik::MillisecondClock newClock)
+{
+    clock = newClock ? std::move (newClock) : tonvik::systemMillisecondClock();
+}
+
+void ModalTransitionHost::startFade()
+{
+    fadeStartMs = clock();
+    startTimer (16);
+}
+
 void ModalTransitionHost::beginOpen()
 {
     backdropLevel = backdropFrom;
-    fadeStartMs = juce::Time::getMillisecondCounterHiRes();
-    startTimer (16);
+    startFade();
 }
 
 void ModalTransitionHost::beginClose (std::function<void()> closed)
@@ -110,13 +120,13 @@ void ModalTransitionHost::beginClose (std::function<void()> closed)
     if (content != nullptr)
         content->setEnabled (false);
 
-    fadeStartMs = juce::Time::getMillisecondCounterHiRes();
-    startTimer (16);
+    startFade();
 }
 
 void ModalTransitionHost::timerCallback()
 {
-    const auto t = (float) juce::jlimit (0.0, 1.0, (juce::Time::getMillisecondCounterHiRes() - fadeStartMs) / fadeMs);
+    const auto elapsedMs = (juce::uint32) (clock() - fadeStartMs); // the counter may wrap during a fade
+    const auto t = (float) juce::jlimit (0.0, 1.0, (double) elapsedMs / fadeMs);
     const auto s = t * t * (3.0f - 2.0f * t);
 
     if (content != nullptr)

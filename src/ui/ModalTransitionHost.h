@@ -1,5 +1,7 @@
 #pragma once
 
+#include "state/MillisecondClock.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -10,7 +12,8 @@ namespace zelmora::ui
 /** Covers its parent, dims it with a translucent backdrop and fades one content
     in and out over 250 ms. Among stacked hosts exactly one draws the backdrop.
     Nobody owns a host but its close sequence (or the editor's teardown); if its
-    parent is deleted first, the host deletes itself without a result. */
+    parent is deleted first, the host deletes itself without a result. The timer
+    only repaints: how far a fade got comes from the host's clock. */
 class ModalTransitionHost : public juce::Component,
                             public juce::Timer,
                             private juce::ComponentListener
@@ -22,6 +25,9 @@ public:
     /** Starts the fade-out; `closed` runs once it has ended (it may delete the host).
         Only the first call counts. */
     void beginClose (std::function<void()> closed);
+
+    /** The clock the fades read; set it before the fade-in starts. */
+    void setClock (tonvik::MillisecondClock newClock);
 
     /** Starts the fade-in from the present backdrop level. */
     void beginOpen();
@@ -44,10 +50,12 @@ public:
 private:
     void componentBeingDeleted (juce::Component&) override;
     void watchParent();
+    void startFade();
 
     std::unique_ptr<juce::Component> content;
     std::function<void()> onClosed;
-    double fadeStartMs = 0.0;
+    tonvik::MillisecondClock clock = tonvik::systemMillisecondClock();
+    juce::uint32 fadeStartMs = 0;
     float contentAlphaAtClose = 0.0f;
     float backdropFrom = 0.0f;
     float backdropLevel = 0.0f;

@@ -47,6 +47,21 @@ protected:
         e.notifyModalClosed (&host);
         e.removeChildComponent (&host);
     }
+
+    /** Moves the editor's clock on by `ms` and gives each running dialog host one tick. */
+    void advance (juce::uint32 ms)
+    {
+        now += ms;
+        std::vector<juce::Component::SafePointer<zelmora::ui::ModalTransitionHost>> hosts;
+        for (auto* child : editor->getChildren())
+            if (auto* host = dynamic_cast<zelmora::ui::ModalTransitionHost*> (child))
+                hosts.emplace_back (host);
+        for (auto& host : hosts)
+            if (host != nullptr && host->isTimerRunning())
+                host->timerCallback();
+    }
+
+    juce::uint32 now = 5'000'000;
 };
 } // namespace
 
@@ -206,6 +221,7 @@ juce::Array<ZlmDialog::ConfirmContent*> openConfirms (TonvikAudioProcessorEditor
 TEST_F (EditorModal, UserIrNoticesShowAsOneDialogAndWaitForAnOpenOne)
 {
     auto& e = openOnDesktop();
+    e.millisecondClock = [this] { return now; };
     const auto queue = [this] (std::initializer_list<const char*> texts)
     {
         {
@@ -229,12 +245,18 @@ TEST_F (EditorModal, UserIrNoticesShowAsOneDialogAndWaitForAnOpenOne)
     EXPECT_EQ (openConfirms (e).size(), 1) << "held back while a dialog is open";
 
     notice->confirmButton.triggerClick();
+    ASSERT_TRUE (pumpMessagesUntil ([notice] { return ! notice->isEnabled(); })); // the click is delivered
+    advance (250);
     ASSERT_TRUE (pumpMessagesUntil ([&]
                                     {
                                         const auto open = openConfirms (e);
                                         return open.size() == 1 && open[0]->messageLabel.getText() == "CAB 1: later";
                                     }, 5000));
     EXPECT_EQ (openConfirms (e)[0]->messageLabel.getText(), "CAB 1: later");
-    openConfirms (e)[0]->confirmButton.triggerClick();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return openConfirms (e).isEmpty() && e.modalDepth == 0; }, 5000));
+    auto* last = openConfirms (e)[0];
+    last->confirmButton.triggerClick();
+    ASSERT_TRUE (pumpMessagesUntil ([last] { return ! last->isEnabled(); }));
+    advance (250);
+    EXPECT_TRUE (openConfirms (e).isEmpty());
+    EXPECT_EQ (e.modalDepth, 0);
 }

@@ -104,3 +104,45 @@ TEST (PluginHosting, Lv2BundleLoadsProcessesAndRestoresState)
     checkLoadedPlugin (*plugin, false);
     checkEditorOpens (*plugin);
 }
+
+TEST (PluginHosting, BothFormatsRunSideBySideInOneProcess)
+{
+    // A host may hold this plug-in's VST3 and LV2 at once; neither may bind to the
+    // other's code or static data.
+    auto vst3 = loadVst3();
+    auto lv2 = loadLv2();
+    ASSERT_NE (vst3, nullptr);
+    ASSERT_NE (lv2, nullptr);
+    checkLoadedPlugin (*vst3, true);
+    checkLoadedPlugin (*lv2, false);
+    checkLoadedPlugin (*vst3, true);
+    checkEditorOpens (*lv2);
+    checkEditorOpens (*vst3);
+}
+
+TEST (PluginHosting, BinariesExportOnlyTheirEntryPoints)
+{
+    struct Binary
+    {
+        juce::String path;
+        std::vector<const char*> entryPoints;
+    };
+    const Binary binaries[] = {
+        { juce::String (TONVIK_VST3_BUNDLE) + "/Contents/x86_64-linux/Tonvik.so",
+          { "GetPluginFactory", "ModuleEntry", "ModuleExit" } },
+        { juce::String (TONVIK_LV2_FOLDER) + "/Tonvik.lv2/libTonvik.so", { "lv2_descriptor", "lv2ui_descriptor" } },
+    };
+    // Product and framework functions and data that must stay inside the binary.
+    const char* internals[] = { "_Z21createParameterLayoutv", "_Z13getFactoryIRsv", "zlmAaxAutomationParameter",
+                                "_ZN4juce6String10charToStringEw", "_ZN4juce14MessageManager11getInstanceEv" };
+
+    for (const auto& binary : binaries)
+    {
+        juce::DynamicLibrary library;
+        ASSERT_TRUE (library.open (binary.path)) << binary.path;
+        for (auto* name : binary.entryPoints)
+            EXPECT_NE (library.getFunction (name), nullptr) << binary.path << ": " << name;
+        for (auto* name : internals)
+            EXPECT_EQ (library.getFunction (name), nullptr) << binary.path << " exports " << name;
+    }
+}

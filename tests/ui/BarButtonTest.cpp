@@ -10,11 +10,21 @@ using tonvik::test::mouseEventOn;
 
 namespace
 {
+juce::uint32 testNow = 1000;
+
+void useTestClock (BarButton& button)
+{
+    button.clock = [] { return testNow; };
+}
+
 void finishFade (std::vector<BarButton*> buttons, float target)
 {
     for (auto* b : buttons)
+    {
+        useTestClock (*b);
         b->fadeHoverTo (target);
-    juce::Thread::sleep (260);
+    }
+    testNow += 250;
     for (auto* b : buttons)
         b->timerCallback();
 }
@@ -77,19 +87,23 @@ TEST (BarButton, HoverFadesOver250MsAndReversesWithoutAJump)
     BarButton button ("<", makeMontserratFont (18.0f));
     button.setSize (40, 30);
     button.setVisible (true);
+    useTestClock (button);
 
     button.mouseEnter (mouseEventOn (button, {}));
     EXPECT_TRUE (button.isTimerRunning());
-    juce::Thread::sleep (100);
+    testNow += 100;
     button.timerCallback();
     const auto partial = button.getHoverLevel();
-    EXPECT_GT (partial, 0.1f);
-    EXPECT_LT (partial, 0.9f);
+    EXPECT_NEAR (partial, 0.352f, 1.0e-4f); // 40 % of the time on the eased curve
 
     button.mouseExit (mouseEventOn (button, {}));
     button.timerCallback();
-    EXPECT_NEAR (button.getHoverLevel(), partial, 0.05f);
-    juce::Thread::sleep (260);
+    EXPECT_FLOAT_EQ (button.getHoverLevel(), partial);
+    testNow += 249;
+    button.timerCallback();
+    EXPECT_GT (button.getHoverLevel(), 0.0f);
+    EXPECT_TRUE (button.isTimerRunning());
+    testNow += 1;
     button.timerCallback();
     EXPECT_FLOAT_EQ (button.getHoverLevel(), 0.0f);
     EXPECT_FALSE (button.isTimerRunning());

@@ -167,7 +167,7 @@ TEST_F (DialogFixture, ConfirmResultsFromButtonsAndKeys)
         EXPECT_EQ (content->getBounds(), juce::Rectangle<int> (256, 230, 480, 180));
         c.act (*content, *host);
         EXPECT_EQ (results, std::vector<int> { c.result });
-        ASSERT_TRUE (waitUntilClosed());
+        ASSERT_TRUE (closedAfterFadeOut());
         EXPECT_EQ (results.size(), 1u);
     }
 }
@@ -184,6 +184,7 @@ TEST_F (DialogFixture, UserIrNoticesShowAsOneDialogWhenNoneIsOpen)
     EXPECT_EQ (hostCount(), 1); // held back while a dialog is open
 
     topHost()->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    advance (250); // the busy dialog's fade-out ends; the notices follow once it has gone
     ASSERT_TRUE (tonvik::test::pumpMessagesUntil ([this] {
         auto* c = topContent<ZlmDialog::ConfirmContent>();
         return c != nullptr && c->titleLabel.getText() == "User IRs";

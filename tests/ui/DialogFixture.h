@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace tonvik::test
 {
 /** A processor and the stand-in editor in a desktop window, as a host shows it. */
@@ -16,6 +18,7 @@ protected:
     {
         processor = std::make_unique<TonvikAudioProcessor>();
         editor = std::make_unique<tonvik::snapshot::StandInEditor> (*processor);
+        editor->millisecondClock = [this] { return now; };
         editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         editor->setVisible (true);
         // The window takes the keyboard focus before any dialog opens, as when a user opens one.
@@ -51,11 +54,27 @@ protected:
         return n;
     }
 
-    /** Pumps until no dialog host is left; false on timeout. */
-    bool waitUntilClosed (int timeoutMs = 1500)
+    /** Moves the dialogs' clock on by `ms` and gives each running host one tick. */
+    void advance (juce::uint32 ms)
     {
-        return pumpMessagesUntil ([this] { return hostCount() == 0; }, timeoutMs);
+        now += ms;
+        std::vector<juce::Component::SafePointer<zelmora::ui::ModalTransitionHost>> hosts;
+        for (auto* child : editor->getChildren())
+            if (auto* host = dynamic_cast<zelmora::ui::ModalTransitionHost*> (child))
+                hosts.emplace_back (host);
+        for (auto& host : hosts) // a tick that ends a fade-out deletes its host
+            if (host != nullptr && host->isTimerRunning())
+                host->timerCallback();
     }
+
+    /** Runs every fade to its end; true when no dialog host is left. */
+    bool closedAfterFadeOut()
+    {
+        advance ((juce::uint32) zelmora::ui::ModalTransitionHost::fadeMs);
+        return hostCount() == 0;
+    }
+
+    juce::uint32 now = 5'000'000;
 
     std::unique_ptr<TonvikAudioProcessor> processor;
     std::unique_ptr<tonvik::snapshot::StandInEditor> editor;

@@ -28,6 +28,7 @@ TEST_F (DialogFixture, OneResultPerDialogAndTheHostGoesAfterItsFadeOut)
     auto* content = topContent<ZlmDialog::ConfirmContent>();
     ASSERT_NE (content, nullptr);
     EXPECT_TRUE (editor->isDialogOpen());
+    advance (250);
 
     content->confirmButton.onClick();
     EXPECT_EQ (results, std::vector<int> { 1 });
@@ -38,11 +39,13 @@ TEST_F (DialogFixture, OneResultPerDialogAndTheHostGoesAfterItsFadeOut)
     content->cancelButton.onClick();
     EXPECT_EQ (results, std::vector<int> { 1 });
 
-    const auto closedAt = juce::Time::getMillisecondCounterHiRes();
-    ASSERT_TRUE (waitUntilClosed());
-    const auto fadeMs = juce::Time::getMillisecondCounterHiRes() - closedAt;
-    EXPECT_GE (fadeMs, 230.0);
-    EXPECT_LT (fadeMs, 1000.0);
+    // The host stays for the whole fade-out and goes at its end.
+    advance (240);
+    EXPECT_EQ (hostCount(), 1);
+    EXPECT_GT (content->getAlpha(), 0.0f);
+    EXPECT_TRUE (editor->isDialogOpen());
+    advance (10);
+    EXPECT_EQ (hostCount(), 0);
     EXPECT_FALSE (editor->isDialogOpen());
     EXPECT_EQ (results, std::vector<int> { 1 });
 }
@@ -56,12 +59,22 @@ TEST_F (DialogFixture, FadeInTakes250Ms)
     EXPECT_FLOAT_EQ (host->getContent()->getAlpha(), 0.0f);
     EXPECT_EQ (host->getBounds(), editor->getLocalBounds());
 
-    // Not there yet after 110 ms (how far it got depends on how busy the machine is).
-    pumpMessagesFor (110);
-    EXPECT_LT (host->getContent()->getAlpha(), 0.98f);
-    EXPECT_LT (host->getBackdropLevel(), 0.98f);
+    // Ticks alone do not move the fade; the clock does.
+    host->timerCallback();
+    host->timerCallback();
+    EXPECT_FLOAT_EQ (host->getContent()->getAlpha(), 0.0f);
+    EXPECT_FLOAT_EQ (host->getBackdropLevel(), 0.0f);
 
-    EXPECT_TRUE (pumpMessagesUntil ([host] { return ! host->isTimerRunning(); }, 600));
+    // Half way in time is half way in level (the ease is symmetric); a component keeps its alpha in 8 bits.
+    advance (125);
+    EXPECT_NEAR (host->getContent()->getAlpha(), 0.5f, 1.0f / 255.0f);
+    EXPECT_NEAR (host->getBackdropLevel(), 0.5f, 1.0e-4f);
+
+    advance (124);
+    EXPECT_LT (host->getBackdropLevel(), 1.0f);
+    EXPECT_TRUE (host->isTimerRunning());
+    advance (1);
+    EXPECT_FALSE (host->isTimerRunning());
     EXPECT_FLOAT_EQ (host->getContent()->getAlpha(), 1.0f);
     EXPECT_FLOAT_EQ (host->getBackdropLevel(), 1.0f);
     EXPECT_TRUE (results.empty());
@@ -71,7 +84,7 @@ TEST_F (DialogFixture, StackedDialogsShareOneBackdrop)
 {
     std::vector<int> results;
     showQuestion (editor.get(), results);
-    pumpMessagesFor (300);
+    advance (300);
     auto* lower = topHost();
     showQuestion (editor.get(), results);
     auto* upper = topHost();
@@ -82,7 +95,7 @@ TEST_F (DialogFixture, StackedDialogsShareOneBackdrop)
     EXPECT_FALSE (lower->drawsBackdrop());
     EXPECT_TRUE (upper->drawsBackdrop());
     EXPECT_FLOAT_EQ (upper->getBackdropLevel(), 1.0f);
-    pumpMessagesFor (300);
+    advance (300);
 
     // Surface 0x17 under black at alpha 140 reads 0x0A; a second backdrop would make it darker.
     auto dimmed = editor->createComponentSnapshot ({ 0, 0, 20, 20 }).getPixelAt (5, 5);
@@ -93,7 +106,8 @@ TEST_F (DialogFixture, StackedDialogsShareOneBackdrop)
     EXPECT_TRUE (lower->drawsBackdrop());
     EXPECT_FALSE (upper->drawsBackdrop());
     EXPECT_FLOAT_EQ (lower->getBackdropLevel(), 1.0f);
-    EXPECT_TRUE (pumpMessagesUntil ([this] { return hostCount() == 1; }, 1500));
+    advance (250);
+    EXPECT_EQ (hostCount(), 1);
     EXPECT_EQ (topHost(), lower);
     EXPECT_EQ (editor->getModalStack().size(), 1);
     dimmed = editor->createComponentSnapshot ({ 0, 0, 20, 20 }).getPixelAt (5, 5);
@@ -105,20 +119,23 @@ TEST_F (DialogFixture, OpeningWhileAnotherFadesOutTakesItsLevel)
 {
     std::vector<int> results;
     showQuestion (editor.get(), results);
-    pumpMessagesFor (300);
+    advance (300);
     auto* first = topHost();
     dynamic_cast<ZlmDialog::ConfirmContent*> (first->getContent())->confirmButton.onClick();
-    pumpMessagesFor (100);
+    advance (100);
     const auto level = first->getBackdropLevel();
-    EXPECT_GT (level, 0.05f);
-    EXPECT_LT (level, 0.95f);
+    EXPECT_NEAR (level, 1.0f - 0.352f, 1.0e-4f); // 40 % of the way out on the eased curve
 
     showQuestion (editor.get(), results);
     auto* second = topHost();
     EXPECT_FALSE (first->drawsBackdrop());
-    EXPECT_NEAR (second->getBackdropLevel(), level, 0.02f);
-    EXPECT_TRUE (pumpMessagesUntil ([this] { return hostCount() == 1; }, 1500));
-    EXPECT_TRUE (pumpMessagesUntil ([second] { return ! second->isTimerRunning(); }, 600));
+    EXPECT_FLOAT_EQ (second->getBackdropLevel(), level);
+    advance (150);
+    EXPECT_EQ (hostCount(), 1);
+    EXPECT_GT (second->getBackdropLevel(), level);
+    EXPECT_TRUE (second->isTimerRunning());
+    advance (100);
+    EXPECT_FALSE (second->isTimerRunning());
     EXPECT_FLOAT_EQ (second->getBackdropLevel(), 1.0f);
     EXPECT_TRUE (second->drawsBackdrop());
 }
@@ -164,7 +181,7 @@ TEST_F (DialogFixture, KeysGiveResults)
         EXPECT_EQ (results, c.results);
         if (results.empty())
             topHost()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-        ASSERT_TRUE (waitUntilClosed());
+        ASSERT_TRUE (closedAfterFadeOut());
     }
 
     // A content that refuses plain Return confirms only with Ctrl (Cmd) held.
@@ -177,7 +194,7 @@ TEST_F (DialogFixture, KeysGiveResults)
     EXPECT_TRUE (results.empty());
     EXPECT_TRUE (host->keyPressed (juce::KeyPress (juce::KeyPress::returnKey, juce::ModifierKeys::commandModifier, 0)));
     EXPECT_EQ (results, std::vector<int> { 1 });
-    ASSERT_TRUE (waitUntilClosed());
+    ASSERT_TRUE (closedAfterFadeOut());
 }
 
 TEST_F (DialogFixture, ContentWithoutSizeIsCentredAtTheDefaultSize)
@@ -191,7 +208,7 @@ TEST_F (DialogFixture, ContentWithoutSizeIsCentredAtTheDefaultSize)
     EXPECT_EQ (editor->getComponentAt (5, 5), host);
     EXPECT_EQ (editor->getComponentAt (400, 300), host->getContent());
     host->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    ASSERT_TRUE (waitUntilClosed());
+    ASSERT_TRUE (closedAfterFadeOut());
 }
 
 TEST_F (DialogFixture, NothingIsShownWithoutParentOrContent)
@@ -215,9 +232,15 @@ TEST (DialogHost, AHostOverAnotherParentClosesWithoutTheEditorAndGoesWithItsPare
         std::vector<int> results;
         showQuestion (&parent, results);
         ASSERT_EQ (parent.getNumChildComponents(), 1);
-        juce::Component::SafePointer<juce::Component> host (parent.getChildComponent (0));
-        dynamic_cast<zelmora::ui::ModalTransitionHost&> (*host).keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return host == nullptr; }, 1500));
+        juce::Component::SafePointer<zelmora::ui::ModalTransitionHost> host (
+            dynamic_cast<zelmora::ui::ModalTransitionHost*> (parent.getChildComponent (0)));
+        ASSERT_NE (host, nullptr);
+        juce::uint32 now = 1000;
+        host->setClock ([&now] { return now; });
+        host->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+        now += 250;
+        host->timerCallback();
+        EXPECT_EQ (host, nullptr);
         EXPECT_EQ (parent.getNumChildComponents(), 0);
         EXPECT_EQ (results, std::vector<int> { 0 });
     }

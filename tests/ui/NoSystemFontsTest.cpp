@@ -36,7 +36,7 @@ TEST_F (DialogFixture, EveryGlyphOfTheDialogsIsDrawnInAnEmbeddedFace)
                                      + juce::String::repeatedString ("x", 80) + ".wav", "OK", {}, {});
     ZlmDialog::Factory::showConfirm (editor.get(), "Delete Preset", "Delete it?\nThis cannot be undone.", "Delete", "Cancel", {});
     ZlmDialog::showPresetNameDialog (editor.get(), "Save Preset", "Enter a name for the new preset", "My Preset", {});
-    tonvik::test::pumpMessagesFor (350);
+    advance (250); // faded in
 
     juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
     GlyphFaceRecorder recorder (image);

@@ -100,7 +100,7 @@ TEST_F (DialogFixture, PresetNameDialogSelectsTheNameAndReportsTheText)
         EXPECT_EQ (result.count, 1);
         EXPECT_EQ (result.value, c.value);
         EXPECT_EQ (result.text, c.text);
-        ASSERT_TRUE (waitUntilClosed());
+        ASSERT_TRUE (closedAfterFadeOut());
         EXPECT_EQ (result.count, 1);
     }
 }
@@ -113,7 +113,7 @@ TEST_F (DialogFixture, EscapeInTheFieldKeepsTheDialogOpen)
     ASSERT_NE (content, nullptr);
 
     EXPECT_TRUE (content->textField.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
-    tonvik::test::pumpMessagesFor (350);
+    advance (350);
     EXPECT_EQ (result.count, 0);
     EXPECT_EQ (topContent<ZlmDialog::PresetNameContent>(), content);
 
@@ -128,7 +128,7 @@ TEST_F (DialogFixture, EscapeInTheFieldKeepsTheDialogOpen)
     EXPECT_FALSE (content->textField.getText().containsChar ('\n'));
     content->cancelButton.onClick();
     EXPECT_EQ (result.count, 1);
-    ASSERT_TRUE (waitUntilClosed());
+    ASSERT_TRUE (closedAfterFadeOut());
 }
 
 TEST (PresetNameDialog, NullParentShowsNothing)
@@ -147,7 +147,9 @@ TEST_F (DialogFixture, TheFieldShowsItsOutlineOnlyWithKeyboardFocus)
     ASSERT_NE (content, nullptr);
     ASSERT_TRUE (tonvik::test::pumpMessagesUntil ([content] { return content->textField.hasKeyboardFocus (false); }, 3000));
     auto* host = topHost();
-    ASSERT_TRUE (tonvik::test::pumpMessagesUntil ([host] { return host->getContent()->getAlpha() >= 1.0f && host->getBackdropLevel() >= 1.0f; }, 3000));
+    advance (250);
+    ASSERT_FLOAT_EQ (host->getContent()->getAlpha(), 1.0f);
+    ASSERT_FLOAT_EQ (host->getBackdropLevel(), 1.0f);
 
     // Left edge of the field, half way down: the outline or the FF2D2D2D fill.
     const juce::Point<int> edge { 176 + 24, 208 + 115 + 16 };
@@ -160,5 +162,5 @@ TEST_F (DialogFixture, TheFieldShowsItsOutlineOnlyWithKeyboardFocus)
     const auto unfocused = editor->createComponentSnapshot (editor->getLocalBounds()).getPixelAt (edge.x, edge.y);
     EXPECT_LT (unfocused.getBrightness(), 0.3f) << unfocused.toDisplayString (true);
     content->cancelButton.onClick();
-    ASSERT_TRUE (waitUntilClosed());
+    ASSERT_TRUE (closedAfterFadeOut());
 }

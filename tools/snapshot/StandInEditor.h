@@ -23,8 +23,12 @@ public:
     void notifyModalOpened (juce::Component* host) override;
     void notifyModalClosed (juce::Component* host) override;
     bool isDialogOpen() const override { return modalStack.size() > 0; }
+    tonvik::MillisecondClock getDialogClock() const override { return millisecondClock; }
 
     const zelmora::ui::ModalStack& getModalStack() const noexcept { return modalStack; }
+
+    /** The clock of the dialogs' fades; tests replace it before they open one. */
+    tonvik::MillisecondClock millisecondClock = tonvik::systemMillisecondClock();
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
