@@ -230,6 +230,7 @@ TEST (InaudibleWork, OutputEqualsTheChainThatRunsEverything)
         const char* preset;
         float blendAfter;
         float unmudThreshold = 0.0f; // 0: the preset's own
+        double level = 0.1;
     };
     const Case cases[] = {
         { "Default", "Default", 0.4f },
@@ -237,6 +238,7 @@ TEST (InaudibleWork, OutputEqualsTheChainThatRunsEverything)
         { "Mud Be Gone", "Mud Be Gone", 0.4f },
         { "Small Room Big Dreams", "Small Room Big Dreams", 0.3f },
         { "Mud Be Gone, UNMUD cutting", "Mud Be Gone", 0.4f, -48.0f },
+        { "Tight Like Skinny Jeans, loud (UNMUD in its knee)", "Tight Like Skinny Jeans", 0.4f, 0.0f, 0.5 },
     };
 
     constexpr double fs = 48000.0;
@@ -255,7 +257,7 @@ TEST (InaudibleWork, OutputEqualsTheChainThatRunsEverything)
             f.processor->setSkipsInaudibleWork (skips);
             f.prepare();
 
-            auto input = testInput (fs, length, 0.1);
+            auto input = testInput (fs, length, c.level);
             if (nudged)
                 for (auto& channel : input)
                     for (size_t i = (size_t) backAt; i < channel.size(); ++i)

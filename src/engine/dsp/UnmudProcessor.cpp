@@ -198,7 +198,9 @@ void UnmudProcessor::controlUpdate (int nc) noexcept
 
         r = std::clamp (r, 0.0f, effectiveMaxReduction);
 
-        if (std::abs (r - targetReduction[(size_t) k]) > 0.0001f)
+        // Any change moves the applied reduction: with a dead band, a target that creeps in
+        // smaller steps would leave the reduction where it happened to stop, for good.
+        if (r != targetReduction[(size_t) k])
             changed = true;
 
         targetReduction[(size_t) k] = r;
