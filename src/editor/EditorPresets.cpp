@@ -4,10 +4,11 @@
 #include "presetui/PresetList.h"
 #include "presetui/SlotActions.h"
 #include "editor/EditorClock.h"
+#include "state/StateKeys.h"
 
 namespace
 {
-size_t slotIndex (int slot) { return slot > 0 ? 1 : 0; }
+using tonvik::state::slotIndex;
 } // namespace
 
 size_t TonvikAudioProcessorEditor::activeSlot() const

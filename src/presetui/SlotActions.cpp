@@ -3,12 +3,13 @@
 #include "engine/TonvikAudioProcessor.h"
 #include "state/ParameterTreeChecks.h"
 #include "state/SlotPayload.h"
+#include "state/StateKeys.h"
 
 namespace tonvik::presetui
 {
 namespace
 {
-size_t slotIndex (int slot) { return slot > 0 ? 1 : 0; }
+using tonvik::state::slotIndex;
 bool isActive (const TonvikAudioProcessor& processor, size_t s) { return s == (processor.isStateA.load() ? 0u : 1u); }
 } // namespace
 

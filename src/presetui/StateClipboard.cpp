@@ -1,13 +1,14 @@
 #include "presetui/StateClipboard.h"
 
 #include "engine/TonvikAudioProcessor.h"
+#include "state/StateKeys.h"
 
 namespace tonvik::presetui
 {
 namespace
 {
+using tonvik::state::slotIndex;
 int activeSlot (const TonvikAudioProcessor& processor) { return processor.isStateA.load() ? 0 : 1; }
-int slotIndex (int slot) { return slot > 0 ? 1 : 0; }
 } // namespace
 
 StateClipboard& StateClipboard::instance()
@@ -18,7 +19,7 @@ StateClipboard& StateClipboard::instance()
 
 bool copySlotToClipboard (TonvikAudioProcessor& processor, int slot)
 {
-    const auto s = slotIndex (slot);
+    const auto s = (int) slotIndex (slot);
     auto& clipboard = StateClipboard::instance();
 
     // Both locks for the whole copy: a host save or restore in between cannot pair this
@@ -49,7 +50,7 @@ bool copySlotToClipboard (TonvikAudioProcessor& processor, int slot)
 
 bool pasteClipboardIntoSlot (TonvikAudioProcessor& processor, int slot)
 {
-    const auto s = slotIndex (slot);
+    const auto s = (int) slotIndex (slot);
     auto& clipboard = StateClipboard::instance();
 
     const juce::ScopedLock cl (clipboard.lock);

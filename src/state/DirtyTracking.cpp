@@ -2,15 +2,16 @@
 
 #include "state/DirtyCheck.h"
 #include "state/MillisecondStamps.h"
+#include "state/StateKeys.h"
 
 // Baselines and dirty tracking of the settings slots.
 
 namespace
 {
+using tonvik::state::slotIndex;
 constexpr juce::uint32 captureIgnoreMs = 200;
 constexpr juce::uint32 longestIgnoreWindowMs = 1000;
 
-size_t slotIndex (int slot) noexcept { return slot > 0 ? 1 : 0; }
 } // namespace
 
 void TonvikAudioProcessor::raiseDirtyIgnoreWindow (juce::uint32 durationMs)

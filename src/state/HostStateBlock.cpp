@@ -4,22 +4,23 @@
 #include "state/ParameterTreeChecks.h"
 #include "state/TaggedXmlBlock.h"
 #include "state/XmlAttributeCheck.h"
+#include "state/StateKeys.h"
 
 // The state block the host saves with a project: both slots, the active slot, the global
 // bypass, the shortcut switch and each slot's preset name, flags and baseline.
 
 namespace
 {
+using tonvik::state::cabUserBaselineProp;
+using tonvik::state::paramType;
+using tonvik::state::idProp;
+using tonvik::state::valueProp;
+using tonvik::state::slotIndex;
 constexpr juce::uint32 restoreIgnoreMs = 300;
 constexpr const char* pluginVersion = "1.0.0";
 constexpr const char* defaultPresetName = "Factory/Default";
 
-const juce::Identifier cabUserBaselineProp ("cabUserBaseline");
-const juce::Identifier paramType ("PARAM");
-const juce::Identifier idProp ("id");
-const juce::Identifier valueProp ("value");
 
-size_t slotIndex (int slot) noexcept { return slot > 0 ? 1 : 0; }
 
 /** One slot while a block is read. */
 struct SlotRestoreState

@@ -6,15 +6,13 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
+#include "state/StateKeys.h"
 
 namespace tonvik::state
 {
 namespace
 {
-const juce::Identifier paramType ("PARAM");
 const juce::Identifier userCabsType ("USER_CABS");
-const juce::Identifier idProp ("id");
-const juce::Identifier valueProp ("value");
 
 constexpr int maxElementDepth = 4;
 

@@ -6,17 +6,18 @@
 #include "state/XmlAttributeCheck.h"
 
 #include <vector>
+#include "state/StateKeys.h"
 
 // Slot payloads: the portable form of one slot used by slot copy and the state clipboard.
 
 namespace
 {
-const juce::Identifier cabUserBaselineProp ("cabUserBaseline");
-const juce::Identifier paramType ("PARAM");
-const juce::Identifier idProp ("id");
-const juce::Identifier valueProp ("value");
+using tonvik::state::cabUserBaselineProp;
+using tonvik::state::paramType;
+using tonvik::state::idProp;
+using tonvik::state::valueProp;
+using tonvik::state::slotIndex;
 
-size_t slotIndex (int slot) noexcept { return slot > 0 ? 1 : 0; }
 
 bool isKnownId (const juce::String& id, juce::AudioProcessorValueTreeState& parameters)
 {

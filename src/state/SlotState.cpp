@@ -2,16 +2,17 @@
 
 #include "state/DirtyCheck.h"
 #include "state/ParameterTreeChecks.h"
+#include "state/StateKeys.h"
 
 // Settings slots: moving the live state into and out of a slot blob, and the A/B switch.
 
 namespace
 {
-const juce::Identifier cabUserBaselineProp ("cabUserBaseline");
-const juce::Identifier paramType ("PARAM");
-const juce::Identifier idProp ("id");
+using tonvik::state::cabUserBaselineProp;
+using tonvik::state::paramType;
+using tonvik::state::idProp;
+using tonvik::state::slotIndex;
 
-size_t slotIndex (int slot) noexcept { return slot > 0 ? 1 : 0; }
 } // namespace
 
 void TonvikAudioProcessor::saveLiveStateToSlot (juce::MemoryBlock& blob)
