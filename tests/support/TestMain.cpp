@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+// Defined as true by the suites that open windows (support/windowed/OpensWindows.cpp).
+extern const bool tonvikTestSuiteOpensWindows __attribute__ ((weak));
+
 int main (int argc, char** argv)
 {
     tonvik::TemporaryHome home ("tonvik-test-home");
@@ -18,7 +21,9 @@ int main (int argc, char** argv)
     const auto result = RUN_ALL_TESTS();
 
     // One-shot deferrals (fades, re-placements) still pending from the last test
-    // run out and free themselves, as they would in a host.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+    // run out and free themselves, as they would in a host. Only user interface
+    // code leaves them.
+    if (&tonvikTestSuiteOpensWindows != nullptr && tonvikTestSuiteOpensWindows)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
     return result;
 }
