@@ -221,20 +221,24 @@ TEST (InaudibleWork, OutputEqualsTheChainThatRunsEverything)
 {
     // Each preset runs, has the stages that can be skipped made inaudible (EQ bypass on, UNMUD
     // off, both cabs on at blend 0), and then brought back; the chain that skips must end where
-    // the one that never skips does. After a restarted cab the two differ by the convolution's
-    // rounding, which the chain's low-frequency filters and saturators raise to their own noise
-    // floor; that floor is measured by nudging the input of the chain that never skips by a
-    // rounding-sized amount, and the skipping chain may not differ by more.
+    // the one that never skips does. A restarted cab differs from one that ran all along by its
+    // convolution's rounding, so the chain after the cabs must not raise a difference that small:
+    // the same holds for a rounding-sized nudge of the input of the chain that never skips.
     struct Case
     {
+        const char* name;
         const char* preset;
         float blendAfter;
+        float unmudThreshold = 0.0f; // 0: the preset's own
+        double level = 0.1;
     };
     const Case cases[] = {
-        { "Default", 0.4f },
-        { "Two Cabs Are Better Than One", 0.5f },
-        { "Mud Be Gone", 0.4f },
-        { "Small Room Big Dreams", 0.3f },
+        { "Default", "Default", 0.4f },
+        { "Two Cabs Are Better Than One", "Two Cabs Are Better Than One", 0.5f },
+        { "Mud Be Gone", "Mud Be Gone", 0.4f },
+        { "Small Room Big Dreams", "Small Room Big Dreams", 0.3f },
+        { "Mud Be Gone, UNMUD cutting", "Mud Be Gone", 0.4f, -48.0f },
+        { "Tight Like Skinny Jeans, loud (UNMUD in its knee)", "Tight Like Skinny Jeans", 0.4f, 0.0f, 0.5 },
     };
 
     constexpr double fs = 48000.0;
@@ -243,14 +247,17 @@ TEST (InaudibleWork, OutputEqualsTheChainThatRunsEverything)
 
     for (const auto& c : cases)
     {
+        float unmudReductionDb = 0.0f;
         const auto render = [&] (bool skips, bool nudged)
         {
             ChainFixture f (fs, 128);
             loadFactoryPreset (f, c.preset);
+            if (c.unmudThreshold < 0.0f)
+                f.set ("unmudThresh", c.unmudThreshold);
             f.processor->setSkipsInaudibleWork (skips);
             f.prepare();
 
-            auto input = testInput (fs, length, 0.1);
+            auto input = testInput (fs, length, c.level);
             if (nudged)
                 for (auto& channel : input)
                     for (size_t i = (size_t) backAt; i < channel.size(); ++i)
@@ -274,6 +281,7 @@ TEST (InaudibleWork, OutputEqualsTheChainThatRunsEverything)
             f.set ("unmudOn", 1.0f);
             f.set ("cabBlend", c.blendAfter);
             runUntil (backAt, length);
+            unmudReductionDb = f.processor->unmudStage.getBlockReduction();
             return out;
         };
 
@@ -281,14 +289,16 @@ TEST (InaudibleWork, OutputEqualsTheChainThatRunsEverything)
         const auto skipping = render (true, false);
         const auto floorDb = errorDb (render (false, true), everything, settledFrom);
         const auto skipDb = errorDb (skipping, everything, settledFrom);
-        RecordProperty (std::string (c.preset) + " error dB", std::to_string (skipDb));
-        RecordProperty (std::string (c.preset) + " noise floor dB", std::to_string (floorDb));
-        ASSERT_LT (floorDb, -75.0) << c.preset << ": the nudge must stay a nudge";
-        EXPECT_LT (skipDb, std::max (-100.0, floorDb + 3.0)) << c.preset << ", floor " << floorDb << " dB";
+        RecordProperty (std::string (c.name) + " error dB", std::to_string (skipDb));
+        RecordProperty (std::string (c.name) + " nudge error dB", std::to_string (floorDb));
+        EXPECT_LT (skipDb, -100.0) << c.name;
+        EXPECT_LT (floorDb, -100.0) << c.name << ": a rounding-sized input difference grew";
+        if (c.unmudThreshold < 0.0f)
+            EXPECT_GT (unmudReductionDb, 1.0f) << c.name;
 
         // While the stages are inaudible, the two are the same sample for sample.
         for (size_t ch = 0; ch < 2; ++ch)
             for (size_t i = (size_t) (0.8 * fs); i < (size_t) backAt; ++i)
-                ASSERT_EQ (skipping[ch][i], everything[ch][i]) << c.preset << " channel " << ch << " at " << i;
+                ASSERT_EQ (skipping[ch][i], everything[ch][i]) << c.name << " channel " << ch << " at " << i;
     }
 }

@@ -377,3 +377,34 @@ TEST (OutputStage, BypassCrossfadesToTheDryInputOver30Ms)
     EXPECT_NEAR (out[(size_t) back], input[(size_t) back] * processed, 1e-6f);
 }
 } // namespace
+
+TEST (OutputStage, AfterClippingTheClipStageComesBackToExactlyNeutral)
+{
+    // Once released, the stage must leave the signal exactly as it is and stop running, however
+    // long the release's last fraction of a decibel takes.
+    for (const auto mode : { ClipStage::safe, ClipStage::aggro })
+    {
+        ClipStage stage;
+        stage.prepare (rate, mode);
+
+        const auto total = 6 * (int) rate, burstEnd = (int) (0.2 * rate), checkFrom = 940 * blockSize;
+        auto input = makeSine (1000.0, rate, total, 0.5);
+        for (int i = 0; i < burstEnd; ++i)
+            input[(size_t) i] *= 4.0f;
+
+        std::vector<Signal> channels { input, input };
+        uint64_t runBeforeCheck = 0;
+        processInBlocks (channels, blockSize, [&] (juce::AudioBuffer<float>& block, int start)
+        {
+            if (start == checkFrom)
+                runBeforeCheck = stage.getBlocksRun();
+            stage.setBlockTargets (mode, (float) rate);
+            stage.process (block, block.getNumSamples(), block.getNumChannels());
+        });
+
+        EXPECT_GT (runBeforeCheck, 0u) << mode;
+        EXPECT_EQ (stage.getBlocksRun(), runBeforeCheck) << mode << ": still running long after the release";
+        for (const auto& channel : channels)
+            EXPECT_EQ (Signal (channel.begin() + checkFrom, channel.end()), Signal (input.begin() + checkFrom, input.end())) << mode;
+    }
+}

@@ -159,6 +159,25 @@ TEST (Unmud, SwitchingOffReleasesAndThenLeavesTheSignalAlone)
         ASSERT_EQ (channels[1][(size_t) i], input[(size_t) i]) << i;
 }
 
+TEST (Unmud, AfterALoudPassageTheReductionReturnsAllTheWayToNone)
+{
+    // The reduction released towards 0 in ever smaller steps; it must arrive there and leave
+    // the quiet signal that follows as it is (to within rounding), not stop a little short.
+    RawParameters params;
+    switchOn (params, -30.0f);
+    const auto loudEnd = blockSize * 40, total = blockSize * 600, checkFrom = blockSize * 400;
+    auto input = makeSine (120.0, rate, total, 0.01);
+    for (int i = 0; i < loudEnd; ++i)
+        input[(size_t) i] *= 50.0f;
+
+    const auto run = runUnmud (params, { input }, 0.0f);
+    EXPECT_GT (toDb (peak (input, 0, loudEnd) / peak (run.output[0], loudEnd - 4800, 4800)), 3.0) << "it did cut";
+    double largestDifference = 0.0;
+    for (int i = checkFrom; i < total; ++i)
+        largestDifference = std::max (largestDifference, (double) std::abs (run.output[0][(size_t) i] - input[(size_t) i]));
+    EXPECT_LT (largestDifference, 1.0e-7 * peak (input, checkFrom, total - checkFrom));
+}
+
 TEST (Unmud, OffReadsZeroOnTheMeterAndPassesAudio)
 {
     RawParameters params;

@@ -15,22 +15,12 @@ constexpr std::array<float, BellBands::numBands> qBoost { 0.6f, 0.62f, 0.68f, 0.
 constexpr std::array<float, BellBands::numBands> qCut { 0.9f, 0.95f, 1.05f, 1.2f, 1.25f, 1.22f, 1.08f, 0.98f };
 } // namespace
 
-void BellBands::resetFilterToIdentity (Filter& filter)
-{
-    filter.coefficients = new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
-    filter.reset();
-}
-
 void BellBands::prepare (double sampleRate, const GainParameters& gains)
 {
     gainParameters = gains;
 
-    for (auto& band : bandFilters)
-        for (auto& filter : band)
-            resetFilterToIdentity (filter);
-
-    for (auto& filter : monoBandFilters)
-        resetFilterToIdentity (filter);
+    for (auto* chain : { &stereoChains[0], &stereoChains[1], &monoChain })
+        chain->fill (Filter {});
 
     designRate = sampleRate;
     designedGain.fill (noDesign);
@@ -119,9 +109,8 @@ void BellBands::updateCoefficients (int numSamples, double hostSampleRate, std::
         {
             const auto values = designBell (b, gain, (float) rate);
 
-            for (auto& filter : bandFilters[(size_t) b])
-                *filter.coefficients = values;
-            *monoBandFilters[(size_t) b].coefficients = values;
+            for (auto* chain : { &stereoChains[0], &stereoChains[1], &monoChain })
+                (*chain)[(size_t) b].setCoefficients (values);
 
             designedGain[(size_t) b] = gain;
             ++designCount;
@@ -132,19 +121,20 @@ void BellBands::updateCoefficients (int numSamples, double hostSampleRate, std::
     }
 }
 
-void BellBands::runChain (std::array<Filter*, numBands> chain, float* samples, int length) noexcept
+void BellBands::runChain (std::array<Filter, numBands>& chain, float* samples, int length) noexcept
 {
-    float* channels[] = { samples };
-    juce::dsp::AudioBlock<float> block (channels, 1, (size_t) length);
-    const juce::dsp::ProcessContextReplacing<float> context (block);
-
-    for (auto* filter : chain)
-        filter->process (context);
+    for (int i = 0; i < length; ++i)
+    {
+        double x = samples[i];
+        for (auto& filter : chain)
+            x = filter.process (x);
+        samples[i] = (float) x;
+    }
 
     // A non-finite sample poisons the filter states for good: start the chain afresh.
     if (length > 0 && ! std::isfinite (samples[length - 1]))
-        for (auto* filter : chain)
-            filter->reset();
+        for (auto& filter : chain)
+            filter.reset();
 }
 
 void BellBands::processStereo (juce::AudioBuffer<float>& buffer, int first, int length) noexcept
@@ -152,25 +142,13 @@ void BellBands::processStereo (juce::AudioBuffer<float>& buffer, int first, int 
     const auto channels = std::min (2, buffer.getNumChannels());
 
     for (int ch = 0; ch < channels; ++ch)
-    {
-        std::array<Filter*, numBands> chain {};
-        for (int b = 0; b < numBands; ++b)
-            chain[(size_t) b] = &bandFilters[(size_t) b][(size_t) ch];
-
-        runChain (chain, buffer.getWritePointer (ch, first), length);
-    }
+        runChain (stereoChains[(size_t) ch], buffer.getWritePointer (ch, first), length);
 }
 
 void BellBands::processMono (juce::AudioBuffer<float>& buffer, int first, int length) noexcept
 {
-    if (buffer.getNumChannels() < 1)
-        return;
-
-    std::array<Filter*, numBands> chain {};
-    for (int b = 0; b < numBands; ++b)
-        chain[(size_t) b] = &monoBandFilters[(size_t) b];
-
-    runChain (chain, buffer.getWritePointer (0, first), length);
+    if (buffer.getNumChannels() >= 1)
+        runChain (monoChain, buffer.getWritePointer (0, first), length);
 }
 
 void BellBands::restart() noexcept
@@ -189,11 +167,8 @@ void BellBands::restart() noexcept
 
 void BellBands::reset() noexcept
 {
-    for (auto& band : bandFilters)
-        for (auto& filter : band)
+    for (auto* chain : { &stereoChains[0], &stereoChains[1], &monoChain })
+        for (auto& filter : *chain)
             filter.reset();
-
-    for (auto& filter : monoBandFilters)
-        filter.reset();
 }
 } // namespace tonvik::dsp

@@ -3,9 +3,10 @@
 // The equaliser's eight bells. CabEqualiser calls updateCoefficients at the start of every
 // 64-sample sub-block, then processStereo or processMono over that sub-block.
 
+#include "engine/dsp/DoubleBiquad.h"
 #include "engine/dsp/LinearRamp.h"
 
-#include <juce_dsp/juce_dsp.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
 #include <atomic>
@@ -50,14 +51,13 @@ public:
     static std::array<float, 6> designBell (int band, float gainDb, float rate) noexcept;
 
 private:
-    using Filter = juce::dsp::IIR::Filter<float>;
+    using Filter = DoubleBiquad;
 
-    static void resetFilterToIdentity (Filter& filter);
-    void runChain (std::array<Filter*, numBands> chain, float* samples, int length) noexcept;
+    static void runChain (std::array<Filter, numBands>& chain, float* samples, int length) noexcept;
 
     GainParameters gainParameters {};
-    std::array<std::array<Filter, 2>, numBands> bandFilters;
-    std::array<Filter, numBands> monoBandFilters;
+    std::array<std::array<Filter, numBands>, 2> stereoChains;
+    std::array<Filter, numBands> monoChain;
     std::array<LinearRamp, numBands> bandGain;
     std::array<float, numBands> lastBandTarget {};
     std::array<float, numBands> designedGain {};

@@ -18,7 +18,7 @@ float ClipStage::releaseCoefficient (int mode, float sampleRate) noexcept
 
 void ClipStage::prepare (double sampleRate, int mode)
 {
-    clipEnvelope = { 1.0f, 1.0f };
+    clipEnvelope = { 1.0, 1.0 };
     setRampLength (clipMix, sampleRate, (double) rampSeconds);
 
     const auto rate = (float) sampleRate;
@@ -46,10 +46,10 @@ void ClipStage::setBlockTargets (int mode, float blockSampleRate) noexcept
 
 bool ClipStage::isNeutralFor (const juce::AudioBuffer<float>& buffer, int numSamples, int numChannels) const noexcept
 {
-    // With both envelopes at exactly 1 and every sample at or below the threshold, each sample
-    // leaves the stage unchanged and the envelopes stay at exactly 1: r·1 + (1 − r)·1 is exact
-    // for a release coefficient r of at least 0.5.
-    if (clipEnvelope[0] != 1.0f || clipEnvelope[1] != 1.0f)
+    // With both envelopes at 1 as the samples see them and every sample at or below the
+    // threshold, each sample leaves the stage unchanged and the envelopes stay there: r·1 + (1 − r)·1
+    // is exact for a release coefficient r of at least 0.5.
+    if ((float) clipEnvelope[0] != 1.0f || (float) clipEnvelope[1] != 1.0f)
         return false;
 
     if (std::min (clipRelease.getCurrentValue(), clipRelease.getTargetValue()) < 0.5f
@@ -73,7 +73,7 @@ void ClipStage::process (juce::AudioBuffer<float>& buffer, int numSamples, int n
 {
     if (clipMix.getCurrentValue() <= 0.0f && clipMix.getTargetValue() <= 0.0f)
     {
-        clipEnvelope = { 1.0f, 1.0f };
+        clipEnvelope = { 1.0, 1.0 };
         clipMix.skip (numSamples);
         clipRelease.skip (numSamples);
         return;
@@ -85,6 +85,7 @@ void ClipStage::process (juce::AudioBuffer<float>& buffer, int numSamples, int n
 
     if (skipsNeutralBlocks && isNeutralFor (buffer, samples, channels))
     {
+        clipEnvelope = { 1.0, 1.0 };
         clipMix.skip (numSamples);
         clipRelease.skip (numSamples);
         return;
@@ -105,9 +106,9 @@ void ClipStage::process (juce::AudioBuffer<float>& buffer, int numSamples, int n
             const auto magnitude = std::abs (x);
             const auto t = magnitude > threshold ? threshold / magnitude : 1.0f;
 
-            e = t < e ? t : release * e + (1.0f - release) * t;
+            e = t < e ? t : release * e + (1.0 - release) * t;
 
-            const auto y = std::clamp (e * x, -ceiling, ceiling);
+            const auto y = std::clamp ((float) e * x, -ceiling, ceiling);
             x = x + (y - x) * mix;
         }
     }

@@ -37,7 +37,9 @@ private:
     bool isNeutralFor (const juce::AudioBuffer<float>& buffer, int numSamples, int numChannels) const noexcept;
     static float releaseCoefficient (int mode, float sampleRate) noexcept;
 
-    std::array<float, 2> clipEnvelope { 1.0f, 1.0f };
+    // In double: the last steps of a float release towards 1 round away, and the gain stalls
+    // some 0.002 dB short of unity for good.
+    std::array<double, 2> clipEnvelope { 1.0, 1.0 };
     float clipReleaseCoef = 0.0f;
     int clipLastMode = safe;
     float clipLastRate = 0.0f;

@@ -18,24 +18,21 @@ float trimFor (float sizeAmount) noexcept
     return std::pow (10.0f, -1.5f * sizeAmount / 20.0f);
 }
 
-juce::dsp::IIR::Coefficients<float>::Ptr makePeak (double fs, double frequency, double q, double a)
+void setPeak (DoubleBiquad& filter, double fs, double frequency, double q, double a) noexcept
 {
     const auto w = juce::MathConstants<double>::twoPi * std::max (frequency, 2.0) / fs;
     const auto alpha = std::sin (w) / (2.0 * q);
     const auto k = -2.0 * std::cos (w);
 
-    return new juce::dsp::IIR::Coefficients<float> ((float) (1.0 + alpha * a), (float) k, (float) (1.0 - alpha * a),
-                                                    (float) (1.0 + alpha / a), (float) k, (float) (1.0 - alpha / a));
+    filter.setCoefficients (1.0 + alpha * a, k, 1.0 - alpha * a, 1.0 + alpha / a, k, 1.0 - alpha / a);
 }
 
-juce::dsp::IIR::Coefficients<float>::Ptr makeLowPass (double fs, double frequency)
+void setLowPass (DoubleBiquad& filter, double fs, double frequency) noexcept
 {
     const auto n = 1.0 / std::tan (juce::MathConstants<double>::pi * frequency / fs);
     const auto u = 1.0 / (1.0 + std::sqrt (2.0) * n + n * n);
 
-    return new juce::dsp::IIR::Coefficients<float> ((float) u, (float) (2.0 * u), (float) u, 1.0f,
-                                                    (float) (2.0 * u * (1.0 - n * n)),
-                                                    (float) (u * (1.0 - std::sqrt (2.0) * n + n * n)));
+    filter.setCoefficients (u, 2.0 * u, u, 1.0, 2.0 * u * (1.0 - n * n), u * (1.0 - std::sqrt (2.0) * n + n * n));
 }
 } // namespace
 
@@ -62,17 +59,14 @@ void PushSize::prepare (double sampleRate, const Parameters& parameters)
     sizeTrim.setCurrentAndTargetValue (trimFor (s));
 
     const auto highest = 0.45 * sampleRate;
-    const auto peak71 = makePeak (sampleRate, std::min (highest, 71.0), 0.3, std::pow (10.0, 16.0 / 40.0));
-    const auto peak5k = makePeak (sampleRate, std::min (highest, 5000.0), 0.3, std::pow (10.0, 12.0 / 40.0));
-    const auto lowpass150 = makeLowPass (sampleRate, std::min (highest, 150.0));
-    const auto peak65 = makePeak (sampleRate, std::min (highest, 65.0), 0.5, std::pow (10.0, 12.0 / 40.0));
 
     for (int ch = 0; ch < 2; ++ch)
     {
-        sizePeak71[(size_t) ch].coefficients = peak71;
-        sizePeak5k[(size_t) ch].coefficients = peak5k;
-        sizeLowpass150[(size_t) ch].coefficients = lowpass150;
-        sizePeak65[(size_t) ch].coefficients = peak65;
+        const auto c = (size_t) ch;
+        setPeak (sizePeak71[c], sampleRate, std::min (highest, 71.0), 0.3, std::pow (10.0, 16.0 / 40.0));
+        setPeak (sizePeak5k[c], sampleRate, std::min (highest, 5000.0), 0.3, std::pow (10.0, 12.0 / 40.0));
+        setLowPass (sizeLowpass150[c], sampleRate, std::min (highest, 150.0));
+        setPeak (sizePeak65[c], sampleRate, std::min (highest, 65.0), 0.5, std::pow (10.0, 12.0 / 40.0));
         resetSizeFilters (ch);
     }
 }
@@ -176,11 +170,11 @@ void PushSize::process (juce::AudioBuffer<float>& buffer, int numSamples, int nu
                 auto& x = data[ch][i];
                 const auto c = (size_t) ch;
 
-                const auto yA = sizeLowpass150[c].processSample (x);
+                const auto yA = (float) sizeLowpass150[c].process (x);
                 const auto v = (x - yA) + yA + (softSaturate (std::clamp (lowBoost * yA, -3.0f, 3.0f)) - yA) * q;
-                const auto yB = sizePeak65[c].processSample (v);
+                const auto yB = (float) sizePeak65[c].process (v);
                 const auto w = v + (yB - v) * blend;
-                const auto yD = sizePeak5k[c].processSample (sizePeak71[c].processSample (w));
+                const auto yD = (float) sizePeak5k[c].process (sizePeak71[c].process (w));
                 x = level * (w + (yD - w) * blend);
             }
         }

@@ -4,9 +4,10 @@
 // resonant peaks blended in), with SIZE's trim gain. OutputStage runs process after the make-up
 // gain and applyTrim after the sanitiser.
 
+#include "engine/dsp/DoubleBiquad.h"
 #include "engine/dsp/LinearRamp.h"
 
-#include <juce_dsp/juce_dsp.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
 #include <atomic>
@@ -38,15 +39,13 @@ public:
     uint64_t getBlocksRun() const noexcept { return blocksRun; }
 
 private:
-    using Filter = juce::dsp::IIR::Filter<float>;
-
     float pushTarget() const noexcept;
     float sizeTarget() const noexcept;
     void resetSizeFilters (int channel) noexcept;
 
     Parameters params;
     LinearRamp pushRamp, sizeRamp, sizeTrim;
-    std::array<Filter, 2> sizeLowpass150, sizePeak65, sizePeak71, sizePeak5k;
+    std::array<DoubleBiquad, 2> sizeLowpass150, sizePeak65, sizePeak71, sizePeak5k;
     uint64_t blocksRun = 0;
 };
 } // namespace tonvik::dsp

@@ -10,10 +10,10 @@ namespace
 {
 constexpr float noMeter = -1000.0f;
 
-void flushTiny (float& state) noexcept
+void flushTiny (double& state) noexcept
 {
-    if (std::abs (state) < 1e-20f)
-        state = 0.0f;
+    if (std::abs (state) < 1e-20)
+        state = 0.0;
 }
 } // namespace
 
@@ -37,18 +37,19 @@ void UnmudProcessor::prepare (int channels, double rate)
     paramLink = 1.0f;
     paramKnee = 6.0f;
 
-    attackCoef = std::exp (-1.0f / (0.012f * sampleRate));
-    releaseCoef = std::exp (-1.0f / (0.08f * sampleRate));
+    attackCoef = std::exp (-1.0 / (0.012 * sampleRate));
+    releaseCoef = std::exp (-1.0 / (0.08 * sampleRate));
 
     channelFilters.assign ((size_t) numChannels, ChannelFilters {});
     for (auto& filters : channelFilters)
         filters.designedReduction = std::numeric_limits<float>::quiet_NaN();
 
-    for (auto* values : { &envelope, &appliedReduction, &currentReduction, &targetReduction, &reductionStep })
+    envelope.assign ((size_t) numChannels, 0.0);
+    for (auto* values : { &appliedReduction, &currentReduction, &targetReduction, &reductionStep })
         values->assign ((size_t) numChannels, 0.0f);
 
     rampSamplesLeft = 0;
-    linkedLevel = 0.0f;
+    linkedLevel = 0.0;
 
     const auto fs = (double) sampleRate;
     setRampLength (linkRamp, fs, (double) 0.01f);
@@ -73,16 +74,17 @@ void UnmudProcessor::reset() noexcept
 {
     for (auto& filters : channelFilters)
     {
-        filters.bandPass.clear();
-        filters.cut.clear();
+        filters.bandPass.reset();
+        filters.cut.reset();
     }
 
-    for (auto* values : { &envelope, &appliedReduction, &currentReduction, &targetReduction, &reductionStep })
+    std::fill (envelope.begin(), envelope.end(), 0.0);
+    for (auto* values : { &appliedReduction, &currentReduction, &targetReduction, &reductionStep })
         std::fill (values->begin(), values->end(), 0.0f);
 
     rampSamplesLeft = 0;
     controlCounter = 0;
-    linkedLevel = 0.0f;
+    linkedLevel = 0.0;
     needsClear = true;
     meterGainDb = noMeter;
 
@@ -97,33 +99,20 @@ void UnmudProcessor::designFilters() noexcept
     sinW = std::sin (w);
 
     const auto alpha = sinW;
-    const auto norm = 1.0f + alpha;
 
     for (auto& filters : channelFilters)
     {
-        auto& bp = filters.bandPass;
-        bp.b0 = alpha / norm;
-        bp.b1 = 0.0f;
-        bp.b2 = -alpha / norm;
-        bp.a1 = -2.0f * cosW / norm;
-        bp.a2 = (1.0f - alpha) / norm;
-
+        filters.bandPass.setCoefficients (alpha, 0.0, -alpha, 1.0 + alpha, -2.0 * cosW, 1.0 - alpha);
         designCut (filters, 0.0f);
     }
 }
 
 void UnmudProcessor::designCut (ChannelFilters& filters, float reductionDb) const noexcept
 {
-    const auto alpha = sinW;
-    const auto a = std::pow (10.0f, -reductionDb / 40.0f);
-    const auto a0 = 1.0f + alpha / a;
-
-    auto& cut = filters.cut;
-    cut.b0 = (1.0f + alpha * a) / a0;
-    cut.b1 = -2.0f * cosW / a0;
-    cut.b2 = (1.0f - alpha * a) / a0;
-    cut.a1 = -2.0f * cosW / a0;
-    cut.a2 = (1.0f - alpha / a) / a0;
+    const auto alpha = (double) sinW;
+    const auto c = -2.0 * (double) cosW;
+    const auto a = std::pow (10.0, -reductionDb / 40.0);
+    filters.cut.setCoefficients (1.0 + alpha * a, c, 1.0 - alpha * a, 1.0 + alpha / a, c, 1.0 - alpha / a);
     filters.designedReduction = reductionDb;
 }
 
@@ -186,9 +175,9 @@ void UnmudProcessor::controlUpdate (int nc) noexcept
         const auto d = env + (linkedLevel - env) * link;
         auto r = 0.0f;
 
-        if (effectiveMaxReduction > 1e-6f && d > 0.0f)
+        if (effectiveMaxReduction > 1e-6f && d > 0.0)
         {
-            const auto level = std::max (20.0f * std::log10 (std::max (d, 1e-12f)), -1000.0f);
+            const auto level = std::max (20.0f * std::log10 (std::max ((float) d, 1e-12f)), -1000.0f);
             const auto halfKnee = std::max (knee, 0.0f) / 2.0f;
 
             if (halfKnee > 1e-6f)
@@ -209,7 +198,9 @@ void UnmudProcessor::controlUpdate (int nc) noexcept
 
         r = std::clamp (r, 0.0f, effectiveMaxReduction);
 
-        if (std::abs (r - targetReduction[(size_t) k]) > 0.0001f)
+        // Any change moves the applied reduction: with a dead band, a target that creeps in
+        // smaller steps would leave the reduction where it happened to stop, for good.
+        if (r != targetReduction[(size_t) k])
             changed = true;
 
         targetReduction[(size_t) k] = r;
@@ -229,8 +220,7 @@ bool UnmudProcessor::statesAreFinite() const noexcept
     auto finite = std::isfinite (linkedLevel);
 
     for (const auto& filters : channelFilters)
-        finite = finite && std::isfinite (filters.bandPass.s1) && std::isfinite (filters.bandPass.s2)
-                 && std::isfinite (filters.cut.s1) && std::isfinite (filters.cut.s2);
+        finite = finite && filters.bandPass.isFinite() && filters.cut.isFinite();
 
     for (size_t k = 0; k < envelope.size(); ++k)
         finite = finite && std::isfinite (envelope[k]) && std::isfinite (currentReduction[k]);
@@ -281,11 +271,11 @@ void UnmudProcessor::process (juce::AudioBuffer<float>& buffer) noexcept
         needsClear = false;
         for (auto& filters : channelFilters)
         {
-            filters.bandPass.clear();
-            filters.cut.clear();
+            filters.bandPass.reset();
+            filters.cut.reset();
         }
-        std::fill (envelope.begin(), envelope.end(), 0.0f);
-        linkedLevel = 0.0f;
+        std::fill (envelope.begin(), envelope.end(), 0.0);
+        linkedLevel = 0.0;
     }
 
     auto* const* data = buffer.getArrayOfWritePointers();
@@ -294,7 +284,7 @@ void UnmudProcessor::process (juce::AudioBuffer<float>& buffer) noexcept
 
     for (int i = 0; i < n; ++i)
     {
-        auto level = 0.0f;
+        auto level = 0.0;
 
         for (int k = 0; k < nc; ++k)
         {
@@ -347,7 +337,7 @@ void UnmudProcessor::process (juce::AudioBuffer<float>& buffer) noexcept
 
             appliedReduction[(size_t) k] = reduction;
             maxReductionInBlock = std::max (maxReductionInBlock, reduction);
-            data[k][i] = filters.cut.process (data[k][i]);
+            data[k][i] = (float) filters.cut.process (data[k][i]);
         }
     }
 

@@ -3,6 +3,7 @@
 // One UNMUD unit: a 120 Hz band-pass detector driving a 4:1, 6 dB-knee reduction (at most
 // 24 dB) applied as a 120 Hz peaking cut. UnmudStage owns three and drives them per block.
 
+#include "engine/dsp/DoubleBiquad.h"
 #include "engine/dsp/LinearRamp.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -39,25 +40,9 @@ public:
     float paramKnee = 6.0f;
 
 private:
-    struct Biquad
-    {
-        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
-        float s1 = 0.0f, s2 = 0.0f;
-
-        float process (float x) noexcept
-        {
-            const auto y = b0 * x + s1;
-            s1 = b1 * x - a1 * y + s2;
-            s2 = b2 * x - a2 * y;
-            return y;
-        }
-
-        void clear() noexcept { s1 = s2 = 0.0f; }
-    };
-
     struct ChannelFilters
     {
-        Biquad bandPass, cut;
+        DoubleBiquad bandPass, cut;
         float designedReduction = 0.0f;
     };
 
@@ -74,11 +59,12 @@ private:
     float bandHz = 120.0f, bandQ = 0.5f;
     float threshold = -6.0f, maxReduction = 24.0f, amount = 1.0f, knee = 6.0f;
     bool needsClear = true;
-    float attackCoef = 0.0f, releaseCoef = 0.0f;
-    float linkedLevel = 0.0f;
+    double attackCoef = 0.0, releaseCoef = 0.0;
+    double linkedLevel = 0.0;
     float effectiveMaxReduction = 24.0f;
     std::vector<ChannelFilters> channelFilters;
-    std::vector<float> envelope, appliedReduction, currentReduction, targetReduction, reductionStep;
+    std::vector<double> envelope;
+    std::vector<float> appliedReduction, currentReduction, targetReduction, reductionStep;
     int rampSamplesLeft = 0;
     int controlCounter = 0;
     int controlInterval = 8;
