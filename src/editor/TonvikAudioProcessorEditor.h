@@ -112,7 +112,7 @@ public:
     void releaseCabMenuSelector();
 
     /** Millisecond source of the ignore windows and guards; tests replace it before use. */
-    std::function<juce::uint32()> millisecondClock { [] { return juce::Time::getMillisecondCounter(); } };
+    tonvik::MillisecondClock millisecondClock = tonvik::systemMillisecondClock();
 
     //==============================================================================
     zelmora::rt::MessageThreadPoller rtAsync { [this] { handleAsyncUpdate(); } };
