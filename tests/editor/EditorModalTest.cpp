@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "support/DialogTicks.h"
 
 #include "ui/ConfirmDialog.h"
 
@@ -42,6 +43,17 @@ protected:
         e.notifyModalOpened (&host);
     }
 
+    /** The editor on the desktop with `host` open and its field focused; null when the display gives the window no focus. */
+    TonvikAudioProcessorEditor* openWithFocusedField (FieldHost& host)
+    {
+        auto& e = openOnDesktop();
+        if (e.getPeer() == nullptr || ! e.getPeer()->isFocused())
+            return nullptr;
+        openHost (e, host);
+        host.field.grabKeyboardFocus();
+        return &e;
+    }
+
     void closeHost (TonvikAudioProcessorEditor& e, FieldHost& host)
     {
         e.notifyModalClosed (&host);
@@ -52,13 +64,7 @@ protected:
     void advance (juce::uint32 ms)
     {
         now += ms;
-        std::vector<juce::Component::SafePointer<zelmora::ui::ModalTransitionHost>> hosts;
-        for (auto* child : editor->getChildren())
-            if (auto* host = dynamic_cast<zelmora::ui::ModalTransitionHost*> (child))
-                hosts.emplace_back (host);
-        for (auto& host : hosts)
-            if (host != nullptr && host->isTimerRunning())
-                host->timerCallback();
+        tonvik::test::tickDialogHosts (*editor);
     }
 
     juce::uint32 now = 5'000'000;
@@ -103,13 +109,11 @@ TEST_F (EditorModal, DialogDeletedWithoutNoticeIsDroppedAtTheNextUpdate)
 
 TEST_F (EditorModal, AutomationAndChangeMessagesLeaveTheFieldFocused)
 {
-    auto& e = openOnDesktop();
-    if (e.getPeer() == nullptr || ! e.getPeer()->isFocused())
-        GTEST_SKIP() << "the display gives the test window no focus";
-
     FieldHost host;
-    openHost (e, host);
-    host.field.grabKeyboardFocus();
+    auto* editorOnDesktop = openWithFocusedField (host);
+    if (editorOnDesktop == nullptr)
+        GTEST_SKIP() << "the display gives the test window no focus";
+    auto& e = *editorOnDesktop;
     ASSERT_TRUE (pumpMessagesUntil ([&host] { return host.field.hasKeyboardFocus (false); }));
 
     for (const float bypass : { 1.0f, 0.0f, 1.0f })
@@ -125,13 +129,11 @@ TEST_F (EditorModal, AutomationAndChangeMessagesLeaveTheFieldFocused)
 
 TEST_F (EditorModal, AWindowFocusEventHandledLateLeavesTheFocusInTheDialog)
 {
-    auto& e = openOnDesktop();
-    if (e.getPeer() == nullptr || ! e.getPeer()->isFocused())
-        GTEST_SKIP() << "the display gives the test window no focus";
-
     FieldHost host;
-    openHost (e, host);
-    host.field.grabKeyboardFocus();
+    auto* editorOnDesktop = openWithFocusedField (host);
+    if (editorOnDesktop == nullptr)
+        GTEST_SKIP() << "the display gives the test window no focus";
+    auto& e = *editorOnDesktop;
     ASSERT_TRUE (host.field.hasKeyboardFocus (false));
 
     // On a busy machine the window's focus-in event can be handled after the dialog took the focus.
