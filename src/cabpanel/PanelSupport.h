@@ -1,5 +1,7 @@
 #pragma once
 
+#include "state/MillisecondClock.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <atomic>
@@ -9,12 +11,8 @@
 namespace vik
 {
 /** Millisecond counter of the cab panel's animations; tests put their own in its place. */
-using MillisecondClock = std::function<juce::uint32()>;
-
-inline MillisecondClock systemMillisecondClock()
-{
-    return [] { return juce::Time::getMillisecondCounter(); };
-}
+using tonvik::MillisecondClock;
+using tonvik::systemMillisecondClock;
 
 /** Unsigned difference of two counter readings, so a wrapped counter still gives the elapsed time. */
 inline juce::uint32 millisecondsBetween (juce::uint32 from, juce::uint32 to) noexcept

@@ -33,6 +33,13 @@ void TonvikAudioProcessorEditor::focusTopModal()
     top->grabKeyboardFocus();
 }
 
+void TonvikAudioProcessorEditor::keepFocusInDialogs()
+{
+    // While a dialog is open the editor takes no focus itself: when the window's focus-in
+    // arrives after a dialog took the focus, the focus then stays in the dialog.
+    setWantsKeyboardFocus (modalDepth <= 0);
+}
+
 void TonvikAudioProcessorEditor::notifyModalOpened (juce::Component* host)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -40,6 +47,7 @@ void TonvikAudioProcessorEditor::notifyModalOpened (juce::Component* host)
     modalStack.emplace_back (host);
     topModal = host;
     modalDepth = (int) modalStack.size();
+    keepFocusInDialogs();
 
     if (auto* top = topModal.get())
     {
@@ -55,6 +63,7 @@ void TonvikAudioProcessorEditor::notifyModalClosed (juce::Component* host)
     compactStack (modalStack, host);
     topModal = modalStack.empty() ? nullptr : modalStack.back().get();
     modalDepth = (int) modalStack.size();
+    keepFocusInDialogs();
 
     if (auto* top = topModal.get())
     {

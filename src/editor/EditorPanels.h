@@ -1,5 +1,6 @@
 #pragma once
 
+#include "state/MillisecondClock.h"
 #include "ui/LookAndFeels.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -41,7 +42,7 @@ public:
     float getHoverLevel() const override { return hoverLevel; }
 
     /** Millisecond source of the fade; tests replace it. */
-    std::function<juce::uint32()> clock { [] { return juce::Time::getMillisecondCounter(); } };
+    tonvik::MillisecondClock clock = tonvik::systemMillisecondClock();
 
 private:
     void fadeTo (float target);

@@ -112,7 +112,7 @@ public:
     void releaseCabMenuSelector();
 
     /** Millisecond source of the ignore windows and guards; tests replace it before use. */
-    std::function<juce::uint32()> millisecondClock { [] { return juce::Time::getMillisecondCounter(); } };
+    tonvik::MillisecondClock millisecondClock = tonvik::systemMillisecondClock();
 
     //==============================================================================
     zelmora::rt::MessageThreadPoller rtAsync { [this] { handleAsyncUpdate(); } };
@@ -205,6 +205,7 @@ private:
     /** Stores a slot's flags and baseline, read together, into the editor's copies. */
     void copySlotInfo (int slot, const tonvik::presetui::SlotInfo& info);
     void focusTopModal();
+    void keepFocusInDialogs();
     void showUserIrNotices();
     bool dirtyWindowOpen (juce::uint32 now);
     void raiseDirtyIgnoreWindow (juce::uint32 durationMs);

@@ -8,6 +8,7 @@
 #include "engine/MessageThreadPoller.h"
 #include "engine/ParameterIds.h"
 #include "irlibrary/UserCabLibraries.h"
+#include "state/MillisecondClock.h"
 #include "state/PresetManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -84,7 +85,7 @@ public:
     bool copySlot (int from, int to);
 
     /** Millisecond source of the dirty-tracking ignore windows; tests replace it before use. */
-    std::function<juce::uint32()> millisecondClock { [] { return juce::Time::getMillisecondCounter(); } };
+    tonvik::MillisecondClock millisecondClock = tonvik::systemMillisecondClock();
 
     /** The cab parameters as plain values; any thread, lock-free. */
     CabParamSnapshot snapshotCabParams() const noexcept;

@@ -16,6 +16,9 @@ void ModalStack::raiseTop (juce::Component& editor)
     topModal = hosts.empty() ? nullptr : hosts.back().getComponent();
     openCount = (int) hosts.size();
 
+    // A window focus-in handled after a dialog took the focus then leaves it in the dialog.
+    editor.setWantsKeyboardFocus (openCount == 0);
+
     if (auto* host = topModal.getComponent())
     {
         host->setBounds (0, 0, editor.getWidth(), editor.getHeight());

@@ -34,7 +34,8 @@ public:
     void opened (juce::Component& editor, juce::Component* host);
 
     /** Drops the host and dead entries; the new top host gets the editor's bounds,
-        the front and keyboard focus. */
+        the front and keyboard focus. The editor wants the focus itself only while
+        no dialog is open. */
     void closed (juce::Component& editor, juce::Component* host);
 
     /** Removes and deletes every host still open, without results. */

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "state/MillisecondClock.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
@@ -45,7 +47,7 @@ public:
     std::function<bool()> isDialogOpen;
 
     /** Time sources: the millisecond counter and the high-resolution clock. Tests replace them. */
-    std::function<juce::uint32()> millisecondCounter { [] { return juce::Time::getMillisecondCounter(); } };
+    tonvik::MillisecondClock millisecondCounter = tonvik::systemMillisecondClock();
     std::function<double()> hiResMilliseconds { [] { return juce::Time::getMillisecondCounterHiRes(); } };
 
     /** The displays seen by the fit test; tests replace the source. */

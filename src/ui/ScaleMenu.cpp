@@ -113,7 +113,7 @@ void Surface::Menu::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-Surface::Row::Row (const juce::String& name, const juce::Font& f, std::function<juce::uint32()> c)
+Surface::Row::Row (const juce::String& name, const juce::Font& f, tonvik::MillisecondClock c)
     : juce::Button (name), font (f), clock (std::move (c))
 {
     setWantsKeyboardFocus (false);

@@ -67,7 +67,7 @@ class Surface::Row : public juce::Button,
                      public juce::Timer
 {
 public:
-    Row (const juce::String& name, const juce::Font& font, std::function<juce::uint32()> clock);
+    Row (const juce::String& name, const juce::Font& font, tonvik::MillisecondClock clock);
     ~Row() override;
 
     void mouseEnter (const juce::MouseEvent&) override;
@@ -86,7 +86,7 @@ public:
     static constexpr juce::uint32 otherText = 0xffa0a0a0;
 
 private:
-    std::function<juce::uint32()> clock;
+    tonvik::MillisecondClock clock;
     HoverFade hover;
     juce::uint32 hoverStart = 0;
 };

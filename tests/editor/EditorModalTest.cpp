@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "support/DialogTicks.h"
 
 #include "ui/ConfirmDialog.h"
 
@@ -30,7 +31,7 @@ protected:
         e.addToDesktop (juce::ComponentPeer::windowIsTemporary);
         e.setVisible (true);
         e.toFront (true);
-        pumpMessagesUntil ([&e] { return e.getPeer() != nullptr && e.getPeer()->isFocused(); }, 1000);
+        pumpMessagesUntil ([&e] { return e.getPeer() != nullptr && e.getPeer()->isFocused(); }, 5000);
         return e;
     }
 
@@ -40,6 +41,17 @@ protected:
         host.setBounds (e.getLocalBounds());
         host.toFront (true);
         e.notifyModalOpened (&host);
+    }
+
+    /** The editor on the desktop with `host` open and its field focused; null when the display gives the window no focus. */
+    TonvikAudioProcessorEditor* openWithFocusedField (FieldHost& host)
+    {
+        auto& e = openOnDesktop();
+        if (e.getPeer() == nullptr || ! e.getPeer()->isFocused())
+            return nullptr;
+        openHost (e, host);
+        host.field.grabKeyboardFocus();
+        return &e;
     }
 
     void closeHost (TonvikAudioProcessorEditor& e, FieldHost& host)
@@ -52,13 +64,7 @@ protected:
     void advance (juce::uint32 ms)
     {
         now += ms;
-        std::vector<juce::Component::SafePointer<zelmora::ui::ModalTransitionHost>> hosts;
-        for (auto* child : editor->getChildren())
-            if (auto* host = dynamic_cast<zelmora::ui::ModalTransitionHost*> (child))
-                hosts.emplace_back (host);
-        for (auto& host : hosts)
-            if (host != nullptr && host->isTimerRunning())
-                host->timerCallback();
+        tonvik::test::tickDialogHosts (*editor);
     }
 
     juce::uint32 now = 5'000'000;
@@ -101,25 +107,14 @@ TEST_F (EditorModal, DialogDeletedWithoutNoticeIsDroppedAtTheNextUpdate)
     closeHost (e, kept);
 }
 
-// Off: passes on its own X server on an idle machine, but under heavy load the field loses
-// the focus during the first change messages; not yet traced.
-TEST_F (EditorModal, DISABLED_AutomationAndChangeMessagesLeaveTheFieldFocused)
+TEST_F (EditorModal, AutomationAndChangeMessagesLeaveTheFieldFocused)
 {
-    auto& e = openOnDesktop();
-    if (e.getPeer() == nullptr || ! e.getPeer()->isFocused())
-        GTEST_SKIP() << "the display gives the test window no focus";
-
     FieldHost host;
-    openHost (e, host);
-    // The window's own focus events settle first: the field must keep focus for a while.
-    auto settled = false;
-    for (int attempt = 0; attempt < 10 && ! settled; ++attempt)
-    {
-        host.field.grabKeyboardFocus();
-        pumpMessagesFor (300);
-        settled = host.field.hasKeyboardFocus (false);
-    }
-    ASSERT_TRUE (settled);
+    auto* editorOnDesktop = openWithFocusedField (host);
+    if (editorOnDesktop == nullptr)
+        GTEST_SKIP() << "the display gives the test window no focus";
+    auto& e = *editorOnDesktop;
+    ASSERT_TRUE (pumpMessagesUntil ([&host] { return host.field.hasKeyboardFocus (false); }));
 
     for (const float bypass : { 1.0f, 0.0f, 1.0f })
     {
@@ -130,6 +125,30 @@ TEST_F (EditorModal, DISABLED_AutomationAndChangeMessagesLeaveTheFieldFocused)
         EXPECT_TRUE (host.field.hasKeyboardFocus (false)) << bypass;
     }
     closeHost (e, host);
+}
+
+TEST_F (EditorModal, AWindowFocusEventHandledLateLeavesTheFocusInTheDialog)
+{
+    FieldHost host;
+    auto* editorOnDesktop = openWithFocusedField (host);
+    if (editorOnDesktop == nullptr)
+        GTEST_SKIP() << "the display gives the test window no focus";
+    auto& e = *editorOnDesktop;
+    ASSERT_TRUE (host.field.hasKeyboardFocus (false));
+
+    // On a busy machine the window's focus-in event can be handled after the dialog took the focus.
+    e.getPeer()->handleFocusGain();
+    EXPECT_TRUE (host.field.hasKeyboardFocus (false));
+
+    // With the field gone, the dialog itself keeps the keys.
+    host.field.setVisible (false);
+    e.grabKeyboardFocus();
+    EXPECT_TRUE (host.hasKeyboardFocus (false));
+
+    // Without a dialog the editor takes the focus again, for its shortcut keys.
+    closeHost (e, host);
+    e.grabKeyboardFocus();
+    EXPECT_TRUE (e.hasKeyboardFocus (false));
 }
 
 TEST_F (EditorModal, NoFocusIsTakenFromAnotherWindow)

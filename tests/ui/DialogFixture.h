@@ -1,12 +1,11 @@
 #pragma once
 
 #include "StandInEditor.h"
+#include "support/DialogTicks.h"
 #include "support/MessageLoop.h"
 #include "ui/DialogHost.h"
 
 #include <gtest/gtest.h>
-
-#include <vector>
 
 namespace tonvik::test
 {
@@ -58,13 +57,7 @@ protected:
     void advance (juce::uint32 ms)
     {
         now += ms;
-        std::vector<juce::Component::SafePointer<zelmora::ui::ModalTransitionHost>> hosts;
-        for (auto* child : editor->getChildren())
-            if (auto* host = dynamic_cast<zelmora::ui::ModalTransitionHost*> (child))
-                hosts.emplace_back (host);
-        for (auto& host : hosts) // a tick that ends a fade-out deletes its host
-            if (host != nullptr && host->isTimerRunning())
-                host->timerCallback();
+        tickDialogHosts (*editor);
     }
 
     /** Runs every fade to its end; true when no dialog host is left. */

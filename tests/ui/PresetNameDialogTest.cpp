@@ -164,3 +164,21 @@ TEST_F (DialogFixture, TheFieldShowsItsOutlineOnlyWithKeyboardFocus)
     content->cancelButton.onClick();
     ASSERT_TRUE (closedAfterFadeOut());
 }
+
+TEST_F (DialogFixture, AWindowFocusEventHandledLateLeavesTheFocusInTheField)
+{
+    Result result;
+    showName (editor.get(), result);
+    auto* content = topContent<ZlmDialog::PresetNameContent>();
+    ASSERT_NE (content, nullptr);
+    ASSERT_TRUE (content->textField.hasKeyboardFocus (false));
+
+    // On a busy machine the window's focus-in event can be handled after the dialog took the focus.
+    editor->getPeer()->handleFocusGain();
+    EXPECT_TRUE (content->textField.hasKeyboardFocus (false));
+
+    content->cancelButton.onClick();
+    ASSERT_TRUE (closedAfterFadeOut());
+    editor->grabKeyboardFocus();
+    EXPECT_TRUE (editor->hasKeyboardFocus (false)) << "without a dialog the editor takes the focus again";
+}
