@@ -8,10 +8,12 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 "$TONVIK_ROOT/scripts/install-deps.sh"
 
+# Twice as many test processes as cores: the windowed tests spend most of their
+# time waiting for their X server and the message loop, not computing.
 run_ctest() { # build-dir, extra ctest args...
     local dir="$1"; shift
     (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" \
-        ctest --output-on-failure --no-tests=error -j "$TONVIK_JOBS" --repeat until-pass:3 "$@")
+        ctest --output-on-failure --no-tests=error -j "$((TONVIK_JOBS * 2))" --repeat until-pass:3 "$@")
 }
 
 tonvik_configure_release
