@@ -22,9 +22,11 @@ Run runSnapshot (juce::StringArray args)
     return run;
 }
 
+// Inside this process's own temporary HOME: test processes running side by side
+// must not write or delete each other's pictures.
 juce::File scratch (const juce::String& name)
 {
-    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tonvik-snapshot-test").getChildFile (name);
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("snapshot-test").getChildFile (name);
 }
 } // namespace
 
