@@ -142,6 +142,11 @@ TEST (ConvolverSlotStress, RequestsServiceAndProcessingOnThreeThreads)
     });
 
     requester.join();
+    // The threads keep going until each has had its turns: on a loaded machine one build
+    // of an IR can take the message thread hundreds of milliseconds.
+    const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+    while ((services.load() <= 10 || blocks.load() <= 100) && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (20);
     juce::Thread::sleep (200);
     stop = true;
     messageThread.join();
