@@ -8,7 +8,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadVst3()
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
-    const auto bundle = juce::File (TONVIK_VST3_BUNDLE);
+    const auto bundle = vst3Bundle();
     format.findAllTypesForFile (found, bundle.getFullPathName());
     if (found.isEmpty())
         return nullptr;
@@ -19,7 +19,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadVst3()
 std::unique_ptr<juce::AudioPluginInstance> loadLv2()
 {
     juce::LV2PluginFormat format;
-    format.searchPathsForPlugins (juce::FileSearchPath (TONVIK_LV2_FOLDER), true, false);
+    format.searchPathsForPlugins (juce::FileSearchPath (lv2Folder().getFullPathName()), true, false);
     juce::OwnedArray<juce::PluginDescription> found;
     format.findAllTypesForFile (found, TONVIK_LV2_URI);
     if (found.isEmpty())

@@ -11,6 +11,10 @@ namespace tonvik::hosting
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
+/** The built VST3 bundle and the folder that holds the built LV2 bundle. */
+juce::File vst3Bundle();
+juce::File lv2Folder();
+
 std::unique_ptr<juce::AudioPluginInstance> loadVst3();
 std::unique_ptr<juce::AudioPluginInstance> loadLv2();
 

@@ -29,7 +29,7 @@ juce::String valueAfter (const juce::String& block, const juce::String& key)
 /** The lv2:Parameter blocks of the shipped dsp.ttl, each with its range and scale points. */
 std::vector<TtlParameter> readTtlParameters()
 {
-    const auto text = juce::File (TONVIK_LV2_FOLDER).getChildFile ("Tonvik.lv2/dsp.ttl").loadFileAsString();
+    const auto text = tonvik::hosting::lv2Folder().getChildFile ("Tonvik.lv2/dsp.ttl").loadFileAsString();
     std::vector<TtlParameter> parameters;
     juce::StringArray blocks;
     for (auto rest = text; rest.isNotEmpty(); rest = rest.fromFirstOccurrenceOf ("\n\n", false, false))

@@ -92,7 +92,7 @@ void checkEditorOpens (juce::AudioPluginInstance& plugin)
 TEST (PluginHosting, Vst3BundleLoadsProcessesAndRestoresState)
 {
     auto plugin = loadVst3();
-    ASSERT_NE (plugin, nullptr) << "could not load " << TONVIK_VST3_BUNDLE;
+    ASSERT_NE (plugin, nullptr) << "could not load " << vst3Bundle().getFullPathName();
     checkLoadedPlugin (*plugin, true);
     checkEditorOpens (*plugin);
 }
@@ -100,7 +100,7 @@ TEST (PluginHosting, Vst3BundleLoadsProcessesAndRestoresState)
 TEST (PluginHosting, Lv2BundleLoadsProcessesAndRestoresState)
 {
     auto plugin = loadLv2();
-    ASSERT_NE (plugin, nullptr) << "could not load " << TONVIK_LV2_URI << " from " << TONVIK_LV2_FOLDER;
+    ASSERT_NE (plugin, nullptr) << "could not load " << TONVIK_LV2_URI << " from " << lv2Folder().getFullPathName();
     checkLoadedPlugin (*plugin, false);
     checkEditorOpens (*plugin);
 }
@@ -128,9 +128,9 @@ TEST (PluginHosting, BinariesExportOnlyTheirEntryPoints)
         std::vector<const char*> entryPoints;
     };
     const Binary binaries[] = {
-        { juce::String (TONVIK_VST3_BUNDLE) + "/Contents/x86_64-linux/Tonvik.so",
+        { vst3Bundle().getChildFile ("Contents/x86_64-linux/Tonvik.so").getFullPathName(),
           { "GetPluginFactory", "ModuleEntry", "ModuleExit" } },
-        { juce::String (TONVIK_LV2_FOLDER) + "/Tonvik.lv2/libTonvik.so", { "lv2_descriptor", "lv2ui_descriptor" } },
+        { lv2Folder().getChildFile ("Tonvik.lv2/libTonvik.so").getFullPathName(), { "lv2_descriptor", "lv2ui_descriptor" } },
     };
     // Product and framework functions and data that must stay inside the binary.
     const char* internals[] = { "_Z21createParameterLayoutv", "_Z13getFactoryIRsv", "zlmAaxAutomationParameter",

@@ -1,5 +1,6 @@
 #include "irlibrary/AudioChunkScan.h"
 #include "irlibrary/IRFileLoader.h"
+#include "support/BuildPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@ namespace
 {
 juce::File hostile (const char* name)
 {
-    return juce::File (TONVIK_SOURCE_DIR).getChildFile ("tests/irlibrary/fixtures/hostile").getChildFile (name);
+    return tonvik::test::sourceFolder().getChildFile ("tests/irlibrary/fixtures/hostile").getChildFile (name);
 }
 } // namespace
 

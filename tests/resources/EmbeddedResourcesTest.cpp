@@ -1,4 +1,5 @@
 #include "resources/EmbeddedResources.h"
+#include "support/BuildPaths.h"
 
 #include <juce_core/juce_core.h>
 
@@ -33,7 +34,7 @@ juce::String variableNameFor (const juce::String& fileName)
 
 juce::File sourceFileFor (const juce::String& fileName)
 {
-    const juce::File assets (juce::String (TONVIK_SOURCE_DIR) + "/assets");
+    const auto assets = tonvik::test::sourceFolder().getChildFile ("assets");
     for (const auto* folder : { "irs", "presets", "fonts", "images" })
         if (const auto f = assets.getChildFile (folder).getChildFile (fileName); f.existsAsFile())
             return f;

@@ -6,6 +6,7 @@
 // restatement of the generator's model.
 
 #include "CabIrSynth.h"
+#include "support/BuildPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +23,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#ifndef TONVIK_SOURCE_DIR
- #error "TONVIK_SOURCE_DIR must be defined as the repository root path string"
-#endif
 
 namespace
 {
@@ -64,7 +61,7 @@ std::string numeralOf (const std::string& name) { return name.substr (name.find 
 
 std::filesystem::path irDirectory()
 {
-    return std::filesystem::path (TONVIK_SOURCE_DIR) / "assets" / "irs";
+    return std::filesystem::path (tonvik::test::sourceFolder().getChildFile ("assets/irs").getFullPathName().toStdString());
 }
 
 std::vector<std::uint8_t> readFile (const std::filesystem::path& path)

@@ -1,3 +1,4 @@
+#include "support/BuildPaths.h"
 #include "support/Signals.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -9,7 +10,7 @@ namespace
 {
 juce::File renderTool()
 {
-    return juce::File (TONVIK_BINARY_DIR).getChildFile ("tools/render/tonvik_render");
+    return tonvik::test::buildFolder().getChildFile ("tools/render/tonvik_render");
 }
 
 void writeWav (const juce::File& file, const std::vector<float>& samples, double rate)
@@ -69,7 +70,7 @@ TEST (RenderTool, EveryFactoryPresetRendersFiniteAudibleOutput)
     const auto out = folder.getChildFile ("out.wav");
     writeWav (in, tonvik::test::makeWhiteNoise (24000, 0.1, 3), 48000.0);
 
-    const auto presets = juce::File (TONVIK_SOURCE_DIR).getChildFile ("assets/presets")
+    const auto presets = tonvik::test::sourceFolder().getChildFile ("assets/presets")
                              .findChildFiles (juce::File::findFiles, false, "*.zlm");
     ASSERT_EQ (presets.size(), 31);
     for (const auto& preset : presets)

@@ -1,3 +1,5 @@
+#include "support/BuildPaths.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -11,7 +13,7 @@ struct Run
 
 Run runSnapshot (juce::StringArray args)
 {
-    args.insert (0, juce::String (TONVIK_BINARY_DIR) + "/tools/snapshot/tonvik_snapshot");
+    args.insert (0, tonvik::test::buildFolder().getChildFile ("tools/snapshot/tonvik_snapshot").getFullPathName());
     juce::ChildProcess process;
     Run run;
     if (! process.start (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
