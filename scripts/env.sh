@@ -3,8 +3,8 @@ TONVIK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export CCACHE_DIR="${CCACHE_DIR:-/var/tmp/tonvik-ccache}"
 export CCACHE_BASEDIR="$TONVIK_ROOT"
 export CCACHE_NOHASHDIR=true
-# Precompiled headers are hashed by content; their build times and macros may differ.
-export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
+# Generated headers are new in every build folder; their content decides, not their times.
+export CCACHE_SLOPPINESS="time_macros,include_file_mtime,include_file_ctime"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
 TONVIK_JOBS="${TONVIK_JOBS:-$(nproc)}"
 
