@@ -9,8 +9,11 @@ source "$(dirname "${BASH_SOURCE[0]}")/../scripts/env.sh"
 root="$TONVIK_ROOT"
 seconds="${1:-60}"
 
-tonvik_configure_asan
-cmake --build "$TONVIK_ASAN_BUILD" -j "$TONVIK_JOBS" --target fuzz_ir_loader
+# scripts/test.sh builds every fuzzer first and then runs them side by side.
+if [ "${TONVIK_FUZZERS_BUILT:-}" != 1 ]; then
+    tonvik_configure_asan
+    cmake --build "$TONVIK_ASAN_BUILD" -j "$TONVIK_JOBS" --target fuzz_ir_loader
+fi
 
 # The fuzzer adds what it finds to a scratch copy of the seeds and of the hostile
 # test fixtures; the committed files stay as they are.

@@ -21,17 +21,27 @@ cmake --build "$TONVIK_RELEASE_BUILD" -j "$TONVIK_JOBS" --target tonvik_tests
 run_ctest "$TONVIK_RELEASE_BUILD"
 
 tonvik_configure_asan
-cmake --build "$TONVIK_ASAN_BUILD" -j "$TONVIK_JOBS" --target tonvik_tests
+cmake --build "$TONVIK_ASAN_BUILD" -j "$TONVIK_JOBS" --target tonvik_tests fuzz_ir_loader fuzz_state make_state_seeds
 ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     run_ctest "$TONVIK_ASAN_BUILD"
 
-# The user-IR loader against libFuzzer for a bounded time (seeds and the hostile
-# files found so far; a crash, hang or runaway allocation fails the run).
-"$TONVIK_ROOT/fuzz/run.sh" "${TONVIK_FUZZ_SECONDS:-60}"
-
-# The host state reader likewise, seeded with real saved states: each input either
-# changes nothing or yields two valid slots.
-"$TONVIK_ROOT/fuzz/state/run.sh" "${TONVIK_FUZZ_SECONDS:-60}"
+# Two fuzzers side by side, one process each, for a bounded time: the user-IR loader
+# (seeds and the hostile files found so far; a crash, hang or runaway allocation fails
+# the run) and the host state reader, seeded with real saved states (each input either
+# changes nothing or yields two valid slots). Each one's output is shown when it ends.
+run_fuzzer() { # name, script
+    local log="$TONVIK_ASAN_BUILD/$1.log" status=0
+    TONVIK_FUZZERS_BUILT=1 "$2" "${TONVIK_FUZZ_SECONDS:-60}" >"$log" 2>&1 || status=$?
+    echo "== fuzzer $1: exit $status"
+    cat "$log"
+    return "$status"
+}
+run_fuzzer fuzz-ir "$TONVIK_ROOT/fuzz/run.sh" & ir_fuzzer=$!
+run_fuzzer fuzz-state "$TONVIK_ROOT/fuzz/state/run.sh" & state_fuzzer=$!
+fuzz_status=0
+wait "$ir_fuzzer" || fuzz_status=1
+wait "$state_fuzzer" || fuzz_status=1
+[ "$fuzz_status" -eq 0 ]
 
 # Last, so that CI's summary is the test runner's. Only the suites whose tests
 # run threads against each other.

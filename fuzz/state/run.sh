@@ -8,8 +8,11 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/env.sh"
 seconds="${1:-60}"
 
-tonvik_configure_asan
-cmake --build "$TONVIK_ASAN_BUILD" -j "$TONVIK_JOBS" --target fuzz_state make_state_seeds
+# scripts/test.sh builds every fuzzer first and then runs them side by side.
+if [ "${TONVIK_FUZZERS_BUILT:-}" != 1 ]; then
+    tonvik_configure_asan
+    cmake --build "$TONVIK_ASAN_BUILD" -j "$TONVIK_JOBS" --target fuzz_state make_state_seeds
+fi
 
 # Seeds are real saved states, written fresh by the current code; the fuzzer adds what it
 # finds to the same scratch folder.

@@ -25,6 +25,7 @@ juce::Path roundedRect (float x, float y, float w, float h, float r)
     return p;
 }
 
+// A fill costs as much as its clip is tall, so every dot gets a clip of its own size.
 void drawGrain (juce::Graphics& g, std::uint64_t seed, int dots, float f, juce::Colour colour)
 {
     DecorationRandom grain { seed };
@@ -35,6 +36,8 @@ void drawGrain (juce::Graphics& g, std::uint64_t seed, int dots, float f, juce::
         const auto alpha = f * (0.2f + DecorationRandom::unit (s3) * 0.8f * DecorationRandom::unit (s2));
         const auto x = 44.0f + 900.0f * DecorationRandom::unit (s4);
         const auto y = 236.0f + 238.0f * DecorationRandom::unit (s5);
+        juce::Graphics::ScopedSaveState dotOnly (g);
+        g.reduceClipRegion (juce::Rectangle<float> (x, y, size, size).getSmallestIntegerContainer().expanded (1));
         g.setColour (withAlphaAmount (colour, alpha));
         g.fillEllipse (x, y, size, size);
     }
@@ -111,8 +114,17 @@ void CabView::renderBackground()
         g.setGradientFill (gradient (0x00000000, 884.0f, 0.0f, 0x30000000, 944.0f, 0.0f));
         g.fillRect (884.0f, 236.0f, 60.0f, 308.0f);
 
-        drawGrain (g, 2827, 2600, 0.8f, juce::Colours::white);
-        drawGrain (g, 2828, 700, 0.7f, juce::Colour (0xFFFFC1DC));
+        // The grain goes on a layer of its own without the body's rounded clip, which
+        // every dot would otherwise copy, and onto the body in one go.
+        constexpr int grainX = 44, grainY = 236, grainW = 902, grainH = 240;
+        juce::Image grain (juce::Image::ARGB, 2 * grainW, 2 * grainH, true);
+        {
+            juce::Graphics layer (grain);
+            layer.addTransform (juce::AffineTransform::translation ((float) -grainX, (float) -grainY).scaled (2.0f));
+            drawGrain (layer, 2827, 2600, 0.8f, juce::Colours::white);
+            drawGrain (layer, 2828, 700, 0.7f, juce::Colour (0xFFFFC1DC));
+        }
+        g.drawImageTransformed (grain, juce::AffineTransform::scale (0.5f).translated ((float) grainX, (float) grainY));
 
         g.setGradientFill (gradient (0x00C9B6FF, 44.0f, 474.0f, 0x47C9B6FF, 944.0f, 544.0f));
         g.fillRect (44.0f, 477.0f, 900.0f, 67.0f);
