@@ -39,6 +39,13 @@ function(_tonvik_replace_once content_var anchor replacement)
     set(${content_var} "${content}" PARENT_SCOPE)
 endfunction()
 
+function(_tonvik_write_if_changed path content)
+    set(staged "${path}.staged")
+    file(WRITE "${staged}" "${content}")
+    file(COPY_FILE "${staged}" "${path}" ONLY_IF_DIFFERENT)
+    file(REMOVE "${staged}")
+endfunction()
+
 function(tonvik_patch_plugin_wrappers)
     get_target_property(module_path juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
     set(original "${module_path}/juce_audio_plugin_client")
@@ -46,8 +53,11 @@ function(tonvik_patch_plugin_wrappers)
     set(copy "${copy_root}/juce_audio_plugin_client")
     set(patches "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/wrapper-patches")
 
-    file(REMOVE_RECURSE "${copy}")
-    file(COPY "${original}" DESTINATION "${copy_root}")
+    # Unchanged files keep their time stamps and the patched ones are rewritten only when
+    # their text changes, so configuring again rebuilds nothing.
+    file(COPY "${original}" DESTINATION "${copy_root}"
+         PATTERN "juce_VST3_Wrapper.cpp" EXCLUDE
+         PATTERN "juce_LV2_Client.cpp" EXCLUDE)
 
     file(READ "${original}/VST3/juce_VST3_Wrapper.cpp" vst3)
     _tonvik_splice(vst3 "    void setJucePrivateStateInformation (const void* data, int sizeInBytes)"
@@ -61,12 +71,12 @@ function(tonvik_patch_plugin_wrappers)
                         "${patches}/Vst3StreamRead.inc")
     _tonvik_replace_once(vst3 "if (bytesRead <= 0 || (status != kResultTrue"
                               "if (bytesRead <= 0 || bytesRead > (Steinberg::int32) bytesPerBlock || (status != kResultTrue")
-    file(WRITE "${copy}/VST3/juce_VST3_Wrapper.cpp" "${vst3}")
+    _tonvik_write_if_changed("${copy}/VST3/juce_VST3_Wrapper.cpp" "${vst3}")
 
     file(READ "${original}/LV2/juce_LV2_Client.cpp" lv2)
     _tonvik_replace_once(lv2 "rdf:value \" << value << "
         "rdf:value \" << [&] { if (auto* ranged = dynamic_cast<const RangedAudioParameter*> (&param)) return ranged->convertFrom0to1 (value); return value; }() << ")
-    file(WRITE "${copy}/LV2/juce_LV2_Client.cpp" "${lv2}")
+    _tonvik_write_if_changed("${copy}/LV2/juce_LV2_Client.cpp" "${lv2}")
 
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
         "${original}/VST3/juce_VST3_Wrapper.cpp" "${original}/LV2/juce_LV2_Client.cpp"
