@@ -4,6 +4,8 @@
 # commit gives the same batch files in every clone and the compiler cache
 # recognises them wherever the clone lives. Files marked SKIP_UNITY_BUILD_INCLUSION
 # compile on their own. Call it after the target has all its sources.
+include(${CMAKE_CURRENT_LIST_DIR}/TonvikWriteIfChanged.cmake)
+
 function(tonvik_compile_in_batches target batch_size include_root)
     get_target_property(sources ${target} SOURCES)
     set(batched)
@@ -36,8 +38,7 @@ function(tonvik_compile_in_batches target batch_size include_root)
         math(EXPR total "${total} - 1")
         if(count EQUAL batch_size OR total EQUAL 0)
             set(batch "${folder}/batch_${index}.cpp")
-            # Written only when its text changes, so a new configure rebuilds nothing.
-            file(CONFIGURE OUTPUT "${batch}" CONTENT "${content}" @ONLY)
+            tonvik_write_if_changed("${batch}" "${content}")
             list(APPEND batch_files "${batch}")
             math(EXPR index "${index} + 1")
             set(count 0)

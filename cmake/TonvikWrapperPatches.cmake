@@ -6,6 +6,8 @@
 #    of three), matching lv2:minimum and lv2:maximum.
 # Every change looks for its anchor text and stops the configure step if JUCE changed.
 
+include(${CMAKE_CURRENT_LIST_DIR}/TonvikWriteIfChanged.cmake)
+
 function(_tonvik_anchor content anchor from out_position)
     string(FIND "${content}" "${anchor}" position)
     if(from GREATER 0)
@@ -39,13 +41,6 @@ function(_tonvik_replace_once content_var anchor replacement)
     set(${content_var} "${content}" PARENT_SCOPE)
 endfunction()
 
-function(_tonvik_write_if_changed path content)
-    set(staged "${path}.staged")
-    file(WRITE "${staged}" "${content}")
-    file(COPY_FILE "${staged}" "${path}" ONLY_IF_DIFFERENT)
-    file(REMOVE "${staged}")
-endfunction()
-
 function(tonvik_patch_plugin_wrappers)
     get_target_property(module_path juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
     set(original "${module_path}/juce_audio_plugin_client")
@@ -71,12 +66,12 @@ function(tonvik_patch_plugin_wrappers)
                         "${patches}/Vst3StreamRead.inc")
     _tonvik_replace_once(vst3 "if (bytesRead <= 0 || (status != kResultTrue"
                               "if (bytesRead <= 0 || bytesRead > (Steinberg::int32) bytesPerBlock || (status != kResultTrue")
-    _tonvik_write_if_changed("${copy}/VST3/juce_VST3_Wrapper.cpp" "${vst3}")
+    tonvik_write_if_changed("${copy}/VST3/juce_VST3_Wrapper.cpp" "${vst3}")
 
     file(READ "${original}/LV2/juce_LV2_Client.cpp" lv2)
     _tonvik_replace_once(lv2 "rdf:value \" << value << "
         "rdf:value \" << [&] { if (auto* ranged = dynamic_cast<const RangedAudioParameter*> (&param)) return ranged->convertFrom0to1 (value); return value; }() << ")
-    _tonvik_write_if_changed("${copy}/LV2/juce_LV2_Client.cpp" "${lv2}")
+    tonvik_write_if_changed("${copy}/LV2/juce_LV2_Client.cpp" "${lv2}")
 
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
         "${original}/VST3/juce_VST3_Wrapper.cpp" "${original}/LV2/juce_LV2_Client.cpp"

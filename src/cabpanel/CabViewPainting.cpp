@@ -25,6 +25,15 @@ juce::Path roundedRect (float x, float y, float w, float h, float r)
     return p;
 }
 
+// The background is drawn once at this many pixels per panel pixel and then only composited.
+constexpr float backgroundScale = 2.0f;
+
+juce::Image backgroundLayer (int width, int height)
+{
+    return juce::Image (juce::Image::ARGB, juce::roundToInt (backgroundScale * (float) width),
+                        juce::roundToInt (backgroundScale * (float) height), true);
+}
+
 // A fill costs as much as its clip is tall, so every dot gets a clip of its own size.
 void drawGrain (juce::Graphics& g, std::uint64_t seed, int dots, float f, juce::Colour colour)
 {
@@ -46,7 +55,7 @@ void drawGrain (juce::Graphics& g, std::uint64_t seed, int dots, float f, juce::
 
 void CabView::paint (juce::Graphics& g)
 {
-    if (backgroundImage.isNull() || backgroundImage.getWidth() != juce::roundToInt (2.0f * (float) getWidth()))
+    if (backgroundImage.isNull() || backgroundImage.getWidth() != juce::roundToInt (backgroundScale * (float) getWidth()))
         renderBackground();
 
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
@@ -80,10 +89,9 @@ void CabView::renderBackground()
         return;
     }
 
-    backgroundImage = juce::Image (juce::Image::ARGB, juce::roundToInt (2.0f * (float) getWidth()),
-                                   juce::roundToInt (2.0f * (float) getHeight()), true);
+    backgroundImage = backgroundLayer (getWidth(), getHeight());
     juce::Graphics g (backgroundImage);
-    g.addTransform (juce::AffineTransform::scale (2.0f));
+    g.addTransform (juce::AffineTransform::scale (backgroundScale));
 
     juce::DropShadow (juce::Colour (0xCC000000), 16, { 4, 8 }).drawForPath (g, roundedRect (54.0f, 524.0f, 880.0f, 24.0f, 12.0f));
 
@@ -117,14 +125,14 @@ void CabView::renderBackground()
         // The grain goes on a layer of its own without the body's rounded clip, which
         // every dot would otherwise copy, and onto the body in one go.
         constexpr int grainX = 44, grainY = 236, grainW = 902, grainH = 240;
-        juce::Image grain (juce::Image::ARGB, 2 * grainW, 2 * grainH, true);
+        auto grain = backgroundLayer (grainW, grainH);
         {
             juce::Graphics layer (grain);
-            layer.addTransform (juce::AffineTransform::translation ((float) -grainX, (float) -grainY).scaled (2.0f));
+            layer.addTransform (juce::AffineTransform::translation ((float) -grainX, (float) -grainY).scaled (backgroundScale));
             drawGrain (layer, 2827, 2600, 0.8f, juce::Colours::white);
             drawGrain (layer, 2828, 700, 0.7f, juce::Colour (0xFFFFC1DC));
         }
-        g.drawImageTransformed (grain, juce::AffineTransform::scale (0.5f).translated ((float) grainX, (float) grainY));
+        g.drawImageTransformed (grain, juce::AffineTransform::scale (1.0f / backgroundScale).translated ((float) grainX, (float) grainY));
 
         g.setGradientFill (gradient (0x00C9B6FF, 44.0f, 474.0f, 0x47C9B6FF, 944.0f, 544.0f));
         g.fillRect (44.0f, 477.0f, 900.0f, 67.0f);
