@@ -1,8 +1,8 @@
 #pragma once
 
 // Parameter settings shared by the benchmark rows.
-#include "engine/FactoryIRs.h"
-#include "engine/TonvikAudioProcessor.h"
+#include "resources/FactoryIRs.h"
+#include "plugin/TonvikAudioProcessor.h"
 
 namespace tonvik::bench
 {

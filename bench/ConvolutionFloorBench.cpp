@@ -7,7 +7,7 @@
 #include "BenchSettings.h"
 #include "ProcessorRunner.h"
 
-#include "engine/FactoryIRs.h"
+#include "resources/FactoryIRs.h"
 #include "engine/cabpath/IRPreparation.h"
 
 #include <benchmark/benchmark.h>

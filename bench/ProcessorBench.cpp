@@ -4,8 +4,8 @@
 #include "BenchSignals.h"
 #include "ProcessorRunner.h"
 
-#include "engine/FactoryIRs.h"
-#include "engine/TonvikAudioProcessor.h"
+#include "resources/FactoryIRs.h"
+#include "plugin/TonvikAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
 

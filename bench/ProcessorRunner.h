@@ -5,7 +5,7 @@
 #include "BenchResults.h"
 #include "BenchSignals.h"
 
-#include "engine/TonvikAudioProcessor.h"
+#include "plugin/TonvikAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
 

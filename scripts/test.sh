@@ -45,7 +45,7 @@ wait "$state_fuzzer" || fuzz_status=1
 
 # Last, so that CI's summary is the test runner's. Only the suites whose tests
 # run threads against each other.
-tsan_suites=(cabpath chain engine perf irlibrary state cabpanel presetui editor)
+tsan_suites=(cabpath chain engine perf irlibrary state plugin cabpanel presetui editor)
 
 tonvik_configure_tsan
 cmake --build "$TONVIK_TSAN_BUILD" -j "$TONVIK_JOBS" --target "${tsan_suites[@]/#/test_}"

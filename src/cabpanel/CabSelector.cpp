@@ -1,8 +1,8 @@
 #include "cabpanel/CabSelector.h"
 
 #include "cabpanel/HoverLevels.h"
-#include "engine/FactoryIRs.h"
-#include "engine/TonvikAudioProcessor.h"
+#include "resources/FactoryIRs.h"
+#include "plugin/TonvikAudioProcessor.h"
 #include "irlibrary/UserIRNotices.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/Palette.h"

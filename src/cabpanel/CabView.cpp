@@ -3,7 +3,7 @@
 #include "cabpanel/CabViewLookAndFeels.h"
 #include "cabpanel/EqCard.h"
 #include "cabpanel/HoverLevels.h"
-#include "engine/TonvikAudioProcessor.h"
+#include "plugin/TonvikAudioProcessor.h"
 #include "resources/EmbeddedResources.h"
 #include "ui/EmbeddedFonts.h"
 

@@ -2,7 +2,7 @@
 
 #include "cabpanel/EqCard.h"
 #include "cabpanel/HoverLevels.h"
-#include "engine/TonvikAudioProcessor.h"
+#include "plugin/TonvikAudioProcessor.h"
 
 #include <cmath>
 #include <mutex>

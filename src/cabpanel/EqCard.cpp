@@ -1,6 +1,6 @@
 #include "cabpanel/EqCard.h"
 
-#include "engine/TonvikAudioProcessor.h"
+#include "plugin/TonvikAudioProcessor.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/Palette.h"
 

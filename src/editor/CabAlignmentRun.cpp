@@ -1,7 +1,7 @@
 #include "editor/CabAlignmentRun.h"
 
 #include "editor/CabAlignment.h"
-#include "engine/TonvikAudioProcessor.h"
+#include "plugin/TonvikAudioProcessor.h"
 #include "engine/cabpath/IRPreparation.h"
 
 namespace tonvik::align

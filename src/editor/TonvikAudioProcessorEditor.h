@@ -5,7 +5,7 @@
 #include "editor/EditorPanels.h"
 #include "editor/PresetRow.h"
 #include "presetui/SlotActions.h"
-#include "engine/TonvikAudioProcessor.h"
+#include "plugin/TonvikAudioProcessor.h"
 #include "ui/AaxAutomationEditor.h"
 #include "ui/BarButton.h"
 #include "ui/EphemeralOverlay.h"

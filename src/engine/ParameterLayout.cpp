@@ -1,7 +1,7 @@
 #include "engine/ParameterLayout.h"
 
 #include "engine/CutoffParameter.h"
-#include "engine/FactoryIRs.h"
+#include "resources/FactoryIRs.h"
 #include "engine/FilterRanges.h"
 #include "engine/ValueTexts.h"
 

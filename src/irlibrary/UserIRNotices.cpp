@@ -1,6 +1,6 @@
 #include "irlibrary/UserIRNotices.h"
 
-#include "engine/FactoryIRs.h"
+#include "resources/FactoryIRs.h"
 
 namespace tonvik::userir
 {

@@ -1,4 +1,4 @@
-#include "engine/TonvikAudioProcessor.h"
+#include "plugin/TonvikAudioProcessor.h"
 
 // In an Audio Unit build JUCE's wrapper exports JuceAUFactory and, from the AU
 // export prefix "tonvikAU" set in the build, tonvikAUFactory returning the same factory.

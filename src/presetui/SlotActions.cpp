@@ -1,6 +1,6 @@
 #include "presetui/SlotActions.h"
 
-#include "engine/TonvikAudioProcessor.h"
+#include "plugin/TonvikAudioProcessor.h"
 #include "state/ParameterTreeChecks.h"
 #include "state/SlotPayload.h"
 #include "state/StateKeys.h"

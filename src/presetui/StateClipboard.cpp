@@ -1,6 +1,6 @@
 #include "presetui/StateClipboard.h"
 
-#include "engine/TonvikAudioProcessor.h"
+#include "plugin/TonvikAudioProcessor.h"
 #include "state/StateKeys.h"
 
 namespace tonvik::presetui

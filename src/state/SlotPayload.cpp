@@ -1,6 +1,5 @@
 #include "state/SlotPayload.h"
 
-#include "engine/TonvikAudioProcessor.h"
 #include "state/ParameterTreeChecks.h"
 #include "state/TaggedXmlBlock.h"
 #include "state/XmlAttributeCheck.h"
@@ -12,12 +11,9 @@
 
 namespace
 {
-using tonvik::state::cabUserBaselineProp;
 using tonvik::state::paramType;
 using tonvik::state::idProp;
 using tonvik::state::valueProp;
-using tonvik::state::slotIndex;
-
 
 bool isKnownId (const juce::String& id, juce::AudioProcessorValueTreeState& parameters)
 {
@@ -28,16 +24,17 @@ bool isKnownId (const juce::String& id, juce::AudioProcessorValueTreeState& para
             return true;
     return false;
 }
+} // namespace
 
-/** The tree of a payload block, or an invalid tree when it is none of ours. */
-juce::ValueTree readPayloadTree (const juce::MemoryBlock& payload, juce::AudioProcessorValueTreeState& parameters)
+namespace tonvik::state
 {
-    using namespace tonvik::state;
+juce::ValueTree readSlotPayloadTree (const juce::MemoryBlock& payload, juce::AudioProcessorValueTreeState& parameters)
+{
     if (! isPlausibleTaggedXmlBlock (payload.getData(), payload.getSize(), maxSlotBlobBytes, maxSlotTreeTags))
         return {};
 
     const auto xml = parseTaggedXmlBlock (payload.getData(), payload.getSize());
-    if (xml == nullptr || ! tonvik::state::isStorableSlotTree (*xml, parameters))
+    if (xml == nullptr || ! isStorableSlotTree (*xml, parameters))
         return {};
 
     auto tree = juce::ValueTree::fromXml (*xml);
@@ -45,10 +42,7 @@ juce::ValueTree readPayloadTree (const juce::MemoryBlock& payload, juce::AudioPr
         return {};
     return tree;
 }
-} // namespace
 
-namespace tonvik::state
-{
 void resetParamEntriesToDefaults (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
 {
     juce::Array<juce::ValueTree> entries;
@@ -94,98 +88,3 @@ void dropUnknownParamEntries (juce::ValueTree& tree, juce::AudioProcessorValueTr
         removeParamEntries (tree, id);
 }
 } // namespace tonvik::state
-
-//==============================================================================
-bool TonvikAudioProcessor::serialiseSlot (int slot, juce::MemoryBlock& out)
-{
-    const juce::ScopedLock sl (stateLock);
-    const auto s = slotIndex (slot);
-
-    if (s == slotIndex (isStateA.load() ? 0 : 1))
-    {
-        auto state = apvts.copyState();
-        userCabs.writeState (state);
-        state.setProperty (cabUserBaselineProp, cabUserBaseline[s], nullptr);
-        tonvik::state::stripTransientStateProps (state);
-
-        out.reset();
-        if (! state.isValid())
-            return false;
-        if (auto xml = state.createXml())
-            copyXmlToBinary (*xml, out);
-    }
-    else
-    {
-        out = juce::MemoryBlock (slotBlobs[s]); // copy-assigning an empty block trips UBSan in the framework
-    }
-
-    return ! out.isEmpty() && isValidSlotPayload (out);
-}
-
-bool TonvikAudioProcessor::isValidSlotPayload (const juce::MemoryBlock& payload)
-{
-    return readPayloadTree (payload, apvts).isValid();
-}
-
-bool TonvikAudioProcessor::pasteSlotPayload (int slot, const juce::MemoryBlock& payload)
-{
-    const juce::ScopedLock sl (stateLock);
-    const auto s = slotIndex (slot);
-
-    if (! isValidSlotPayload (payload))
-        return false;
-
-    auto tree = readPayloadTree (payload, apvts);
-    if (! tree.isValid())
-        return false;
-
-    tonvik::state::stripTransientStateProps (tree);
-    tonvik::state::dropUnknownParamEntries (tree, apvts);
-
-    cabUserBaseline[s] = tree.hasProperty (cabUserBaselineProp) ? tree[cabUserBaselineProp].toString()
-                                                                : tonvik::state::userCabsTextOfTree (tree);
-
-    juce::MemoryBlock blob;
-    if (auto xml = tree.createXml())
-        copyXmlToBinary (*xml, blob);
-    if (blob.isEmpty())
-        return false;
-
-    {
-        const juce::SpinLock::ScopedLockType bl (slotBlobLock);
-        slotBlobs[s].swapWith (blob);
-    }
-
-    if (s != slotIndex (isStateA.load() ? 0 : 1))
-        return true;
-
-    return loadSlotIntoLiveState (slotBlobs[s]);
-}
-
-bool TonvikAudioProcessor::copySlot (int from, int to)
-{
-    const juce::ScopedLock sl (stateLock);
-    const auto source = slotIndex (from);
-    const auto target = slotIndex (to);
-
-    if (source == target)
-        return true;
-
-    juce::MemoryBlock payload;
-    if (! serialiseSlot ((int) source, payload))
-        return false;
-
-    std::vector<float> baseline;
-    getSlotBaseline ((int) source, baseline);
-
-    if (! pasteSlotPayload ((int) target, payload))
-        return false;
-
-    juce::String name;
-    {
-        const juce::ScopedLock pl (presetPathLock);
-        name = presetPath[source];
-    }
-    setSlotInfo ((int) target, name, slotDirty[source].load(), slotHasBaseline[source].load(), baseline);
-    return true;
-}

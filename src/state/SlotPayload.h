@@ -4,6 +4,9 @@
 
 namespace tonvik::state
 {
+/** The tree of a slot payload block, or an invalid tree when it is none of ours. */
+juce::ValueTree readSlotPayloadTree (const juce::MemoryBlock& payload, juce::AudioProcessorValueTreeState& parameters);
+
 /** Sets every "PARAM" entry of `tree`, at any depth, whose ID names a parameter to that
     parameter's default plain value; other entries keep theirs. */
 void resetParamEntriesToDefaults (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters);

@@ -1,6 +1,6 @@
 #include "ui/ShortcutPreference.h"
 
-#include "engine/TonvikAudioProcessor.h"
+#include "plugin/TonvikAudioProcessor.h"
 #include "ui/SettingsLocation.h"
 
 namespace zlmUiShortcuts

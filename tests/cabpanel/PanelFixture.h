@@ -2,7 +2,7 @@
 
 #include "cabpanel/CabView.h"
 #include "cabpanel/EqCard.h"
-#include "engine/TonvikAudioProcessor.h"
+#include "plugin/TonvikAudioProcessor.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>

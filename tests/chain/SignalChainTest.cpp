@@ -1,6 +1,6 @@
 #include "ChainFixture.h"
 
-#include "engine/FactoryIRs.h"
+#include "resources/FactoryIRs.h"
 #include "engine/cabpath/IRPreparation.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "editor/CabTestSupport.h"
 #include "editor/CabAlignment.h"
 #include "editor/CabAlignmentRun.h"
-#include "engine/TonvikAudioProcessor.h"
+#include "plugin/TonvikAudioProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "cabpanel/CabSelector.h"
 #include "editor/CabTestSupport.h"
 #include "editor/UserIRDialogDriver.h"
-#include "engine/FactoryIRs.h"
+#include "resources/FactoryIRs.h"
 #include "ui/HoverFadeRegistry.h"
 #include "ui/ListCallout.h"
 #include "ui/UiTestSupport.h"

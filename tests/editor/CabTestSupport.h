@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/AlignmentFixtures.h"
-#include "engine/TonvikAudioProcessor.h"
+#include "plugin/TonvikAudioProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "editor/UserIRChooser.h"
 #include "editor/UserIRDialogDriver.h"
-#include "engine/TonvikAudioProcessor.h"
+#include "plugin/TonvikAudioProcessor.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>

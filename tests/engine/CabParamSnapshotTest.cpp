@@ -1,6 +1,6 @@
 #include "engine/CabParamSnapshot.h"
-#include "engine/FactoryIRs.h"
-#include "engine/TonvikAudioProcessor.h"
+#include "resources/FactoryIRs.h"
+#include "plugin/TonvikAudioProcessor.h"
 
 #include <gtest/gtest.h>
 

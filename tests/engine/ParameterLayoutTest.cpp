@@ -1,6 +1,6 @@
-#include "engine/FactoryIRs.h"
+#include "resources/FactoryIRs.h"
 #include "engine/ParameterLayout.h"
-#include "engine/TonvikAudioProcessor.h"
+#include "plugin/TonvikAudioProcessor.h"
 #include "support/BareProcessor.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "engine/TonvikAudioProcessor.h"
+#include "plugin/TonvikAudioProcessor.h"
 #include "engine/ValueTexts.h"
 
 #include <gtest/gtest.h>

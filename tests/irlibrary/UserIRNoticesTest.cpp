@@ -1,4 +1,4 @@
-#include "engine/FactoryIRs.h"
+#include "resources/FactoryIRs.h"
 #include "irlibrary/UserIRNotices.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "support/Signals.h"
 
 #include "engine/cabpath/ConvolverSlot.h"
-#include "engine/FactoryIRs.h"
+#include "resources/FactoryIRs.h"
 #include "engine/cabpath/IRPreparation.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/TonvikAudioProcessor.h"
+#include "plugin/TonvikAudioProcessor.h"
 #include "state/PresetManager.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "engine/TonvikAudioProcessor.h"
+#include "plugin/TonvikAudioProcessor.h"
 #include "presetui/SlotActions.h"
 #include "presetui/StateClipboard.h"
 #include "state/MillisecondStamps.h"

@@ -1,5 +1,5 @@
 #include "TestParameters.h"
-#include "engine/TonvikAudioProcessor.h"
+#include "plugin/TonvikAudioProcessor.h"
 #include "resources/EmbeddedResources.h"
 #include "state/ParameterTreeChecks.h"
 #include "state/PresetManager.h"

@@ -400,7 +400,7 @@ TEST (JoinedUnderlay, FillsTheSeamOfTouchingPairsInItsOwnSpace)
 }
 } // namespace
 
-#include "engine/TonvikAudioProcessor.h"
+#include "plugin/TonvikAudioProcessor.h"
 #include "editor/TonvikAudioProcessorEditor.h"
 
 namespace

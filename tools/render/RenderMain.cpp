@@ -5,7 +5,7 @@
 //
 // Values given with --set are plain parameter values ("cab1Index=7", "outputGain=-3").
 #include "common/ParameterAssignment.h"
-#include "engine/TonvikAudioProcessor.h"
+#include "plugin/TonvikAudioProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -7,7 +7,7 @@
 //       [] (tonvik::snapshot::ShowContext& context) { ...; return juce::String(); } };
 //
 // An item returns an empty string when it opened what it shows, else an error.
-#include "engine/TonvikAudioProcessor.h"
+#include "plugin/TonvikAudioProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/FactoryIRs.h"
+#include "resources/FactoryIRs.h"
 #include "engine/cabpath/PartitionedConvolution.h"
 #include "irlibrary/UserIRBank.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/FactoryIRs.h"
+#include "resources/FactoryIRs.h"
 #include "irlibrary/UserIRBank.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

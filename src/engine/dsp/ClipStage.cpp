@@ -7,7 +7,7 @@ namespace tonvik::dsp
 {
 namespace
 {
-constexpr float rampSeconds = 0.023f;
+constexpr float clipRampSeconds = 0.023f;
 } // namespace
 
 float ClipStage::releaseCoefficient (int mode, float sampleRate) noexcept
@@ -19,7 +19,7 @@ float ClipStage::releaseCoefficient (int mode, float sampleRate) noexcept
 void ClipStage::prepare (double sampleRate, int mode)
 {
     clipEnvelope = { 1.0, 1.0 };
-    setRampLength (clipMix, sampleRate, (double) rampSeconds);
+    setRampLength (clipMix, sampleRate, (double) clipRampSeconds);
 
     const auto rate = (float) sampleRate;
     clipReleaseCoef = releaseCoefficient (mode, rate);
@@ -27,7 +27,7 @@ void ClipStage::prepare (double sampleRate, int mode)
     clipLastRate = rate;
 
     clipMix.setCurrentAndTargetValue (mode != off ? 1.0f : 0.0f);
-    setRampLength (clipRelease, sampleRate, (double) rampSeconds);
+    setRampLength (clipRelease, sampleRate, (double) clipRampSeconds);
     clipRelease.setCurrentAndTargetValue (clipReleaseCoef);
 }
 

@@ -10,7 +10,7 @@ namespace tonvik::dsp
 {
 namespace
 {
-constexpr float rampSeconds = 0.02f;
+constexpr float pushSizeRampSeconds = 0.02f;
 constexpr float tiny = 0.00001f;
 
 float trimFor (float sizeAmount) noexcept
@@ -51,7 +51,7 @@ void PushSize::prepare (double sampleRate, const Parameters& parameters)
     params = parameters;
 
     for (auto* ramp : { &pushRamp, &sizeRamp, &sizeTrim })
-        setRampLength (*ramp, sampleRate, (double) rampSeconds);
+        setRampLength (*ramp, sampleRate, (double) pushSizeRampSeconds);
 
     const auto s = sizeTarget();
     pushRamp.setCurrentAndTargetValue (pushTarget());

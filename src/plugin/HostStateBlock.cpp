@@ -1,4 +1,4 @@
-#include "engine/TonvikAudioProcessor.h"
+#include "plugin/TonvikAudioProcessor.h"
 
 #include "state/DirtyCheck.h"
 #include "state/ParameterTreeChecks.h"

@@ -1,10 +1,9 @@
-#include "engine/TonvikAudioProcessor.h"
+#include "plugin/TonvikAudioProcessor.h"
 
-#include "editor/TonvikAudioProcessorEditor.h"
-#include "engine/FactoryIRs.h"
+#include "plugin/EditorFactory.h"
+
+#include "resources/FactoryIRs.h"
 #include "engine/ParameterLayout.h"
-#include "ui/EmbeddedFonts.h"
-#include "ui/RescaleSurface.h"
 
 #include <cmath>
 #include <limits>
@@ -124,16 +123,5 @@ bool TonvikAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
 
 juce::AudioProcessorEditor* TonvikAudioProcessor::createEditor()
 {
-    auto main = std::make_unique<TonvikAudioProcessorEditor> (*this);
-    auto* mainEditor = main.get();
-
-    // A face of its own for the scale menu; the shared one when the data is unusable.
-    auto face = zelmora::ui::createTypefaceFromResource (tonvik::resources::embeddedResourceSource(),
-                                                        "MontserratMedium_ttf");
-    const auto font = face != nullptr ? juce::Font (face).withHeight (18.0f) : makeMontserratFont (18.0f);
-
-    auto* wrapper = new zlmRescale::Editor (*this, std::move (main), getName(), font);
-    wrapper->getSurface().isDialogOpen = [mainEditor] { return mainEditor->isDialogOpen(); };
-    return wrapper;
+    return tonvik::createEditorFor (*this);
 }
-

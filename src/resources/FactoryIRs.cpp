@@ -1,4 +1,4 @@
-#include "engine/FactoryIRs.h"
+#include "resources/FactoryIRs.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // The processor's real-time side: prepare, process and release.
-#include "engine/TonvikAudioProcessor.h"
+#include "plugin/TonvikAudioProcessor.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "engine/FactoryIRs.h"
+#include "resources/FactoryIRs.h"
 #include "engine/WavBytes.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -1,6 +1,6 @@
 // The processor's update cycle: requests are raised at once on any thread with
 // atomic flags and lock-free queues, and served later on the message thread.
-#include "engine/TonvikAudioProcessor.h"
+#include "plugin/TonvikAudioProcessor.h"
 
 void TonvikAudioProcessor::parameterChanged (const juce::String& parameterID, float)
 {
