@@ -3,11 +3,9 @@
 CutoffParameter::CutoffParameter (const juce::ParameterID& id, const juce::String& name,
                                   juce::NormalisableRange<float> range, float defaultValue,
                                   const juce::AudioParameterFloatAttributes& attributes)
-    : juce::AudioParameterFloat (id, name, std::move (range), defaultValue, attributes),
-      reportSnappedValue ([this] { setValueNotifyingHost (snappedValue()); })
+    : juce::AudioParameterFloat (id, name, std::move (range), defaultValue, attributes)
 {
     addListener (this);
-    reportSnappedValue.startTimerHz (20);
 }
 
 CutoffParameter::~CutoffParameter()
@@ -15,14 +13,28 @@ CutoffParameter::~CutoffParameter()
     removeListener (this);
 }
 
+void CutoffParameter::wakeThrough (std::atomic<bool>* flag) noexcept
+{
+    wakeFlag.store (flag);
+}
+
+void CutoffParameter::reportSnappedValueIfRequested()
+{
+    if (reportRequested.exchange (false))
+        setValueNotifyingHost (snappedValue());
+}
+
 float CutoffParameter::snappedValue() const
 {
     return static_cast<const juce::AudioProcessorParameter&> (*this).getValue();
 }
 
-// Any thread, the audio thread included: only a flag is raised.
+// Any thread, the audio thread included: only flags are raised.
 void CutoffParameter::parameterValueChanged (int, float requestedValue)
 {
-    if (requestedValue != snappedValue())
-        reportSnappedValue.pending.store (true, std::memory_order_relaxed);
+    if (requestedValue == snappedValue())
+        return;
+    reportRequested.store (true, std::memory_order_relaxed);
+    if (auto* wake = wakeFlag.load())
+        wake->store (true);
 }

@@ -1,13 +1,15 @@
 #pragma once
 
-#include "engine/MessageThreadPoller.h"
-
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
 
 /** A filter cutoff on a whole-hertz range. A host value between two legal values is
     snapped on arrival, as for any ranged parameter, and the snapped value is then
     reported back to the host from the message thread, so that what the host shows,
-    what is heard, what is saved and what is restored are the same value. */
+    what is heard, what is saved and what is restored are the same value.
+    The report runs on the owner's message-thread poller: the owner hands over the
+    poller's wake flag and calls `reportSnappedValueIfRequested` on each wake. */
 class CutoffParameter final : public juce::AudioParameterFloat,
                               private juce::AudioProcessorParameter::Listener
 {
@@ -16,10 +18,17 @@ public:
                      float defaultValue, const juce::AudioParameterFloatAttributes& attributes);
     ~CutoffParameter() override;
 
+    /** The flag raised with each report request; nullptr detaches the owner. */
+    void wakeThrough (std::atomic<bool>* flag) noexcept;
+
+    /** Message thread: tells the host the snapped value when a snap is waiting. */
+    void reportSnappedValueIfRequested();
+
 private:
     float snappedValue() const;
     void parameterValueChanged (int, float requestedValue) override;
     void parameterGestureChanged (int, bool) override {}
 
-    zelmora::rt::MessageThreadPoller reportSnappedValue;
+    std::atomic<bool> reportRequested { false };
+    std::atomic<std::atomic<bool>*> wakeFlag { nullptr };
 };

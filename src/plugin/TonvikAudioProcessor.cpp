@@ -62,6 +62,14 @@ TonvikAudioProcessor::TonvikAudioProcessor()
     for (auto& text : cabUserBaseline)
         text = baselineText;
 
+    // The cutoffs report their snapped values on this processor's poller.
+    for (auto* parameter : getParameters())
+        if (auto* cutoff = dynamic_cast<CutoffParameter*> (parameter))
+        {
+            cutoff->wakeThrough (&rtAsync.pending);
+            cutoffParameters.push_back (cutoff);
+        }
+
     rtAsync.startTimer (16);
     startTimer (50);
 }
@@ -70,6 +78,8 @@ TonvikAudioProcessor::~TonvikAudioProcessor()
 {
     userCabs.shutdown();
 
+    for (auto* cutoff : cutoffParameters)
+        cutoff->wakeThrough (nullptr);
     rtAsync.stopTimer();
     rtAsync.pending.store (false);
 

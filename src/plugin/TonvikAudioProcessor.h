@@ -5,7 +5,8 @@
 #include "engine/dsp/OutputStage.h"
 #include "engine/dsp/UnmudStage.h"
 #include "engine/CabParamSnapshot.h"
-#include "engine/MessageThreadPoller.h"
+#include "engine/CutoffParameter.h"
+#include "plugin/MessageThreadPoller.h"
 #include "engine/ParameterIds.h"
 #include "irlibrary/UserCabLibraries.h"
 #include "state/MillisecondClock.h"
@@ -114,6 +115,7 @@ public:
     std::array<std::array<std::atomic<float>, tonvik::ids::numTracked>, 2> baselines {};
     std::array<juce::String, tonvik::ids::numTracked> trackedParamIds;
     std::array<juce::RangedAudioParameter*, tonvik::ids::numTracked> trackedParams {};
+    std::vector<CutoffParameter*> cutoffParameters;
     std::atomic<uint32_t> dirtyIgnoreUntil { 0 };
     std::atomic<bool> nonParameterStateChanged { false };
     juce::CriticalSection presetPathLock;

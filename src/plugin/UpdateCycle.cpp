@@ -36,6 +36,9 @@ void TonvikAudioProcessor::serviceConvolvers()
 
 void TonvikAudioProcessor::handleAsyncUpdate()
 {
+    for (auto* cutoff : cutoffParameters)
+        cutoff->reportSnappedValueIfRequested();
+
     if (userCabsChanged.exchange (false))
         updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
 

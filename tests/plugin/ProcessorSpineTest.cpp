@@ -161,3 +161,43 @@ TEST (ProcessorSpine, UpdateRequestsCoalesceIntoOneRunPerTick)
     tonvik::test::pumpMessagesFor (50);
     EXPECT_EQ (processor.updates.load(), 1);
 }
+
+TEST (ProcessorSpine, CutoffsSetBetweenWholeHertzAreReportedSnappedOnThePoller)
+{
+    struct HostSide : juce::AudioProcessorListener
+    {
+        int index = -1;
+        std::vector<float> reported;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int i, float v) override
+        {
+            if (i == index)
+                reported.push_back (v);
+        }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    };
+
+    for (const auto* id : { "cabEqHPF", "cabEqLPF" })
+    {
+        SCOPED_TRACE (id);
+        TonvikAudioProcessor processor;
+        auto* cutoff = processor.apvts.getParameter (id);
+        ASSERT_NE (cutoff, nullptr);
+
+        HostSide host;
+        host.index = cutoff->getParameterIndex();
+        processor.addListener (&host);
+
+        // From another thread, as a host's wrapper hands over automation.
+        std::thread ([&] {
+            cutoff->setValue (0.3f);
+            cutoff->sendValueChangedMessageToListeners (0.3f);
+        }).join();
+        const auto snapped = cutoff->getValue();
+        ASSERT_NE (snapped, 0.3f);
+
+        EXPECT_TRUE (tonvik::test::pumpMessagesUntil ([&] {
+            return ! host.reported.empty() && host.reported.back() == snapped;
+        }));
+        processor.removeListener (&host);
+    }
+}

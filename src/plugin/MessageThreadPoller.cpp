@@ -1,4 +1,4 @@
-#include "engine/MessageThreadPoller.h"
+#include "plugin/MessageThreadPoller.h"
 
 namespace zelmora::rt
 {

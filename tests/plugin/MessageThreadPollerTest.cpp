@@ -1,4 +1,4 @@
-#include "engine/MessageThreadPoller.h"
+#include "plugin/MessageThreadPoller.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
