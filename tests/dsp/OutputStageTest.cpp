@@ -106,7 +106,7 @@ TEST (OutputStage, MakeupGainFollowsTheCabsOnAmount)
     });
 
     const auto& out = channels[0];
-    EXPECT_NEAR (out[(size_t) switchOff - 1], 0.1f * OutputStage::makeupGainMax, 1e-5f);
+    EXPECT_NEAR (out[(size_t) switchOff - 1], 0.1 * fromDb (8.1), 1e-5);
     EXPECT_GT (out[(size_t) switchOff + 768], 0.11f) << "still gliding after 16 ms";
     EXPECT_NEAR (out[(size_t) switchOff + 1104 + blockSize], 0.1f, 1e-6f) << "at unity after 23 ms";
 }
