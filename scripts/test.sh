@@ -9,21 +9,61 @@ source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 "$TONVIK_ROOT/scripts/install-deps.sh"
 
 # Twice as many test processes as cores: the windowed tests spend most of their
-# time waiting for their X server and the message loop, not computing.
-run_ctest() { # build-dir, extra ctest args...
-    local dir="$1"; shift
+# time waiting for their X server and the message loop, not computing. A failing
+# test gets up to three runs; each run's output is kept so that the end of this
+# script can name every test that needed more than one.
+ctest_logs=()
+run_ctest() { # label, build-dir, extra ctest args...
+    local label="$1" dir="$2"; shift 2
+    ctest_logs+=("$label=$dir/ctest-$label.log")
     (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" \
-        ctest --output-on-failure --no-tests=error -j "$((TONVIK_JOBS * 2))" --repeat until-pass:3 "$@")
+        ctest --output-on-failure --no-tests=error -j "$((TONVIK_JOBS * 2))" --repeat until-pass:3 "$@") 2>&1 \
+        | tee "$dir/ctest-$label.log"
 }
+
+# ctest prints one "Test #N: name ... Passed|***Failed" line per run of a test.
+retried_tests() { # label, log
+    awk -v label="$1" '
+        match($0, /^[ 0-9\/]*Test +#[0-9]+: /) {
+            split(substr($0, RLENGTH + 1), field, " ")
+            name = field[1]
+            if (!(name in runs)) order[++count] = name
+            runs[name]++
+            result[name] = $0 ~ / Passed +[0-9.]+ sec$/ ? "passed" : "failed"
+        }
+        END {
+            for (i = 1; i <= count; ++i)
+                if (runs[order[i]] > 1)
+                    printf "  %s: %s (%d runs, %s in the last)\n", label, order[i], runs[order[i]], result[order[i]]
+        }' "$2"
+}
+
+report_retries() {
+    local entry lines retried="" last_log=""
+    for entry in "${ctest_logs[@]}"; do
+        [ -f "${entry#*=}" ] || continue
+        last_log="${entry#*=}"
+        lines="$(retried_tests "${entry%%=*}" "$last_log")"
+        [ -z "$lines" ] || retried+="$lines"$'\n'
+    done
+    [ -n "$last_log" ] || return 0
+    echo
+    echo "Tests that needed more than one run (${ctest_logs[*]%%=*}):"
+    if [ -n "$retried" ]; then printf '%s' "$retried"; else echo "  none"; fi
+    # The last run's closing lines once more, so that the summary stays the test runner's.
+    echo
+    grep -E '^[0-9]+% tests passed|^Total Test time' "$last_log" || true
+}
+trap report_retries EXIT
 
 tonvik_configure_release
 cmake --build "$TONVIK_RELEASE_BUILD" -j "$TONVIK_JOBS" --target tonvik_tests
-run_ctest "$TONVIK_RELEASE_BUILD"
+run_ctest release "$TONVIK_RELEASE_BUILD"
 
 tonvik_configure_asan
 cmake --build "$TONVIK_ASAN_BUILD" -j "$TONVIK_JOBS" --target tonvik_tests fuzz_ir_loader fuzz_state make_state_seeds
 ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    run_ctest "$TONVIK_ASAN_BUILD"
+    run_ctest asan "$TONVIK_ASAN_BUILD"
 
 # Two fuzzers side by side, one process each, for a bounded time: the user-IR loader
 # (seeds and the hostile files found so far; a crash, hang or runaway allocation fails
@@ -50,4 +90,4 @@ tsan_suites=(cabpath chain engine perf irlibrary state plugin cabpanel presetui 
 tonvik_configure_tsan
 cmake --build "$TONVIK_TSAN_BUILD" -j "$TONVIK_JOBS" --target "${tsan_suites[@]/#/test_}"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    run_ctest "$TONVIK_TSAN_BUILD" -R "^($(IFS='|'; echo "${tsan_suites[*]}"))\."
+    run_ctest tsan "$TONVIK_TSAN_BUILD" -R "^($(IFS='|'; echo "${tsan_suites[*]}"))\."

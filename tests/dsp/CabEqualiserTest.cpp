@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <complex>
 #include <string>
 
 namespace
@@ -11,6 +13,42 @@ using namespace tonvik::test;
 using tonvik::dsp::CabEqualiser;
 
 constexpr int blockSize = 256;
+
+/** The bells as specified: centre, and Q at 0 dB, at full boost (+12 dB) and at full cut (-12 dB). */
+struct BellSpec
+{
+    double centreHz, qFlat, qBoost, qCut;
+};
+
+constexpr std::array<BellSpec, 8> specifiedBells { {
+    { 60.0, 0.707, 0.6, 0.9 },
+    { 125.0, 0.707, 0.62, 0.95 },
+    { 250.0, 0.707, 0.68, 1.05 },
+    { 500.0, 0.6, 0.75, 1.2 },
+    { 1000.0, 0.6, 0.78, 1.25 },
+    { 2000.0, 0.6, 0.82, 1.22 },
+    { 4000.0, 0.6, 0.78, 1.08 },
+    { 8000.0, 0.6, 0.7, 0.98 },
+} };
+
+/** Gain in dB at `frequency` of the specified bell for `band` at `gainDb`: the Q slides from its
+    0 dB value to its full-boost or full-cut value as the gain goes to 12 dB. */
+double specifiedBellGainDb (int band, double gainDb, double frequency, double rate)
+{
+    const auto& spec = specifiedBells[(size_t) band];
+    const auto qEnd = gainDb >= 0.0 ? spec.qBoost : spec.qCut;
+    const auto q = spec.qFlat + (qEnd - spec.qFlat) * std::min (1.0, std::abs (gainDb) / 12.0);
+    const auto a = std::pow (10.0, gainDb / 40.0);
+    const auto w0 = juce::MathConstants<double>::twoPi * spec.centreHz / rate;
+    const auto alpha = std::sin (w0) / (2.0 * q);
+    const auto k = -2.0 * std::cos (w0);
+
+    const auto z1 = std::polar (1.0, -juce::MathConstants<double>::twoPi * frequency / rate);
+    const auto z2 = z1 * z1;
+    const auto numerator = (1.0 + alpha * a) + k * z1 + (1.0 - alpha * a) * z2;
+    const auto denominator = (1.0 + alpha / a) + k * z1 + (1.0 - alpha / a) * z2;
+    return toDb (std::abs (numerator / denominator));
+}
 
 /** Runs a signal (copied to every channel) through a freshly prepared equaliser. */
 std::vector<Signal> equalise (RawParameters& params, double rate, const Signal& input, int numChannels = 2)
@@ -52,18 +90,22 @@ void PrintTo (const BandCase& c, std::ostream* os)
     *os << "band " << c.band << " at " << c.gainDb << " dB, " << c.rate << " Hz";
 }
 
-class BandCentreGain : public ::testing::TestWithParam<BandCase> {};
+class BandShape : public ::testing::TestWithParam<BandCase> {};
 
-TEST_P (BandCentreGain, MatchesTheSetGainAtTheCentre)
+TEST_P (BandShape, MatchesTheSetGainAtTheCentreAndItsQAnOctaveEitherSide)
 {
     const auto c = GetParam();
     RawParameters params;
     params.setFlatEq();
     params.set (tonvik::ids::eq60 + c.band, c.gainDb);
 
-    const auto frequency = tonvik::dsp::BellBands::frequencies[(size_t) c.band];
-    EXPECT_NEAR (gainAt (params, c.rate, frequency), c.gainDb, 0.1)
-        << "band " << frequency << " Hz at " << c.rate << " Hz";
+    const auto centre = specifiedBells[(size_t) c.band].centreHz;
+    EXPECT_NEAR (gainAt (params, c.rate, centre), c.gainDb, 0.1) << "band " << centre << " Hz at " << c.rate << " Hz";
+
+    for (const auto frequency : { centre / 2.0, centre * 2.0 })
+        if (frequency < 0.45 * c.rate)
+            EXPECT_NEAR (gainAt (params, c.rate, frequency), specifiedBellGainDb (c.band, c.gainDb, frequency, c.rate), 0.1)
+                << "band " << centre << " Hz at " << frequency << " Hz";
 }
 
 std::vector<BandCase> bandCases()
@@ -76,7 +118,7 @@ std::vector<BandCase> bandCases()
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P (AllBands, BandCentreGain, ::testing::ValuesIn (bandCases()),
+INSTANTIATE_TEST_SUITE_P (AllBands, BandShape, ::testing::ValuesIn (bandCases()),
                           [] (const ::testing::TestParamInfo<BandCase>& testInfo)
                           {
                               const auto& c = testInfo.param;
@@ -104,7 +146,7 @@ TEST (CabEqualiser, BandAtOrAboveNyquistStaysFlatAndStable)
             RawParameters params;
             params.setFlatEq();
             for (int band = 0; band < 8; ++band)
-                if (tonvik::dsp::BellBands::frequencies[(size_t) band] >= 0.49 * rate)
+                if (specifiedBells[(size_t) band].centreHz >= 0.49 * rate)
                     params.set (tonvik::ids::eq60 + band, gain);
 
             const auto input = makeWhiteNoise ((int) rate * 2, 0.5);
@@ -253,6 +295,73 @@ TEST (CabEqualiser, SwitchingOffFadesOutOverItsRamp)
     EXPECT_NEAR (samplesUntilOff (tonvik::ids::cabEqLPF, 1000.0f, 20001.0f, 5000.0), 1440, 2);
 }
 
+struct GlideCase
+{
+    const char* name;
+    int id;
+    float from, to;
+    double probeHz;
+    double specifiedMs;
+};
+
+void PrintTo (const GlideCase& c, std::ostream* os)
+{
+    *os << c.name << " " << c.from << " to " << c.to << " Hz";
+}
+
+class CutoffGlide : public ::testing::TestWithParam<GlideCase> {};
+
+TEST_P (CutoffGlide, SettlesAfterItsSpecifiedTime)
+{
+    // A probe sine through an equaliser whose setting changes, against one that had the new
+    // setting all along: the glide has settled once the two outputs agree.
+    const auto c = GetParam();
+    constexpr double rate = 48000.0;
+    const auto change = blockSize * 100;
+    const auto total = change + (int) rate / 2;
+    const auto input = makeSine (c.probeHz, rate, total, 0.5);
+
+    const auto run = [&] (float initial, bool changes)
+    {
+        RawParameters params;
+        params.setFlatEq();
+        params.set (c.id, initial);
+        CabEqualiser eq;
+        eq.prepare (rate, blockSize, params.equaliser());
+
+        std::vector<Signal> channels { input, input };
+        processInBlocks (channels, blockSize, [&] (juce::AudioBuffer<float>& block, int start)
+        {
+            if (changes && start == change)
+                params.set (c.id, c.to);
+            eq.setBlockTargets (rate);
+            eq.process (block, block.getNumSamples(), 2, rate);
+        });
+        return channels[0];
+    };
+
+    const auto changed = run (c.from, true);
+    const auto reference = run (c.to, false);
+
+    EXPECT_GT (std::abs (toDb (rms (changed, change - 480, 480) / rms (reference, change - 480, 480))), 3.0)
+        << "the change is heard";
+
+    int settledAt = change;
+    for (int i = change; i < total; ++i)
+        if (std::abs (changed[(size_t) i] - reference[(size_t) i]) > 1e-3f)
+            settledAt = i + 1;
+
+    const auto settledMs = (settledAt - change) * 1000.0 / rate;
+    EXPECT_NEAR (settledMs, c.specifiedMs, std::max (1.0, 0.02 * c.specifiedMs));
+}
+
+INSTANTIATE_TEST_SUITE_P (CutoffsAndSwitches, CutoffGlide,
+                          ::testing::Values (GlideCase { "highPassCutoff", tonvik::ids::cabEqHPF, 100.0f, 2000.0f, 1000.0, 100.0 },
+                                             GlideCase { "lowPassCutoff", tonvik::ids::cabEqLPF, 16000.0f, 2000.0f, 4000.0, 25.0 },
+                                             GlideCase { "highPassOff", tonvik::ids::cabEqHPF, 1000.0f, 0.0f, 100.0, 40.0 },
+                                             GlideCase { "lowPassOff", tonvik::ids::cabEqLPF, 1000.0f, 20001.0f, 5000.0, 30.0 }),
+                          [] (const ::testing::TestParamInfo<GlideCase>& testInfo) { return std::string (testInfo.param.name); });
+
 TEST (CabEqualiser, BypassCrossfadesOver23MsStopsTheFiltersAndLeavesItSmoothly)
 {
     constexpr double rate = 48000.0;
@@ -339,5 +448,48 @@ TEST (BellBands, CoefficientsAreDesignedOnlyWhileATargetMoves)
     bands.restart();
     EXPECT_EQ (designsOver (1), 8u) << "a restart designs every band once";
     EXPECT_EQ (designsOver (100), 0u);
+}
+
+TEST (BellBands, ABandIsRedesignedEachTimeItsGainMovesMoreThanTwoHundredthsOfADecibel)
+{
+    // The gain glides over 23 ms, 1104 samples at 48 kHz, and is read at the start of each 64-sample
+    // sub-block. The heard gain is that of the last design: within 0.02 dB of the set gain, or
+    // within the last sub-block's movement when the glide ends in a larger step.
+    using tonvik::dsp::BellBands;
+    constexpr double rate = 48000.0;
+    constexpr double redesignStepDb = 0.02;
+
+    struct Step
+    {
+        float db;
+        uint64_t designs;
+    };
+
+    for (const auto step : { Step { 0.01f, 0 }, Step { 0.1f, 4 }, Step { 1.0f, 17 }, Step { 6.0f, 17 } })
+    {
+        RawParameters params;
+        BellBands bands;
+        bands.prepare (rate, params.equaliser().bands);
+        std::atomic<bool> checkRequested { true };
+        bands.updateCoefficients (64, rate, checkRequested);
+
+        params.set (tonvik::ids::eq1k, step.db);
+        const auto before = bands.getDesignCount();
+        const auto input = makeSine (1000.0, rate, (int) rate, 0.25);
+        juce::AudioBuffer<float> buffer (1, (int) input.size());
+        buffer.copyFrom (0, 0, input.data(), (int) input.size());
+        for (int start = 0; start < buffer.getNumSamples(); start += 64)
+        {
+            bands.updateCoefficients (64, rate, checkRequested);
+            bands.processMono (buffer, start, 64);
+        }
+        EXPECT_EQ (bands.getDesignCount() - before, step.designs) << step.db << " dB";
+
+        const auto window = (int) rate / 2;
+        const auto heardDb = toDb (magnitudeAt (buffer.getReadPointer (0) + window, window, 1000.0, rate)
+                                   / magnitudeAt (input, window, window, 1000.0, rate));
+        const auto lastStepDb = step.db * 64.0 / 1104.0;
+        EXPECT_NEAR (heardDb, step.db, std::max (redesignStepDb, lastStepDb)) << step.db << " dB";
+    }
 }
 } // namespace

@@ -17,6 +17,11 @@ constexpr int blockSize = 256;
 constexpr int length = 48000;
 constexpr int window = 48000 / 2;
 
+// The clip stage as specified: no sample leaves it above -0.01 dBFS, give or take the rounding of
+// gain times sample in single precision.
+constexpr double clipThresholdDb = -0.01;
+const auto clipThreshold = fromDb (clipThresholdDb) + 1e-6;
+
 using BlockHook = std::function<void (int startSample)>;
 
 /** Runs the output stages over `channels` in place, against a dry copy of each block. */
@@ -101,7 +106,7 @@ TEST (OutputStage, MakeupGainFollowsTheCabsOnAmount)
     });
 
     const auto& out = channels[0];
-    EXPECT_NEAR (out[(size_t) switchOff - 1], 0.1f * OutputStage::makeupGainMax, 1e-5f);
+    EXPECT_NEAR (out[(size_t) switchOff - 1], 0.1 * fromDb (8.1), 1e-5);
     EXPECT_GT (out[(size_t) switchOff + 768], 0.11f) << "still gliding after 16 ms";
     EXPECT_NEAR (out[(size_t) switchOff + 1104 + blockSize], 0.1f, 1e-6f) << "at unity after 23 ms";
 }
@@ -217,7 +222,7 @@ TEST (OutputStage, SanitiserSilencesFaultsAndLimitsToFour)
 
     for (const auto c : { Case { 40.0f, 0, 0.0f }, Case { 10.0f, 0, 4.0f }, Case { -10.0f, 0, -4.0f },
                           Case { nan, 0, 0.0f }, Case { inf, 0, 0.0f }, Case { -inf, 0, 0.0f },
-                          Case { 10.0f, 1, ClipStage::threshold }, Case { -10.0f, 2, -ClipStage::threshold } })
+                          Case { 10.0f, 1, (float) fromDb (clipThresholdDb) }, Case { -10.0f, 2, (float) -fromDb (clipThresholdDb) } })
     {
         RawParameters params;
         setNeutral (params);
@@ -231,7 +236,7 @@ TEST (OutputStage, SanitiserSilencesFaultsAndLimitsToFour)
 struct ClipCase
 {
     int mode;
-    double amplitude;
+    double amplitudeDb;
 };
 
 const char* modeName (int mode)
@@ -241,41 +246,44 @@ const char* modeName (int mode)
 
 void PrintTo (const ClipCase& c, std::ostream* os)
 {
-    *os << modeName (c.mode) << ", amplitude " << c.amplitude;
+    *os << modeName (c.mode) << ", amplitude " << c.amplitudeDb << " dBFS";
 }
 
 class ClipTransfer : public ::testing::TestWithParam<ClipCase> {};
 
-TEST_P (ClipTransfer, OffPassesAboveFullScaleSafeAndAggroHoldTheCeiling)
+TEST_P (ClipTransfer, OffPassesEverythingSafeAndAggroClipFromTheThreshold)
 {
     const auto c = GetParam();
     RawParameters params;
     setNeutral (params);
     params.set (tonvik::ids::clipMode, (float) c.mode);
 
-    const auto input = makeSine (1000.0, rate, length, c.amplitude);
+    const auto input = makeSine (1000.0, rate, length, fromDb (c.amplitudeDb));
     const auto output = runMono (params, input);
     const auto outPeak = peak (output);
 
-    if (c.mode == ClipStage::off || c.amplitude < ClipStage::threshold)
+    if (c.mode == ClipStage::off || c.amplitudeDb < clipThresholdDb)
     {
         EXPECT_EQ (output, input);
     }
     else
     {
-        EXPECT_LE (outPeak, ClipStage::threshold);
-        EXPECT_GT (outPeak, ClipStage::threshold - 1e-4);
+        EXPECT_LE (outPeak, clipThreshold);
+        EXPECT_GT (outPeak, fromDb (clipThresholdDb - 0.001));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P (Modes, ClipTransfer,
-                          ::testing::Values (ClipCase { 0, 2.0 }, ClipCase { 0, 3.5 },
-                                             ClipCase { 1, 0.5 }, ClipCase { 1, 1.5 }, ClipCase { 1, 3.5 },
-                                             ClipCase { 2, 0.5 }, ClipCase { 2, 1.5 }, ClipCase { 2, 3.5 }),
+                          ::testing::Values (ClipCase { 0, 6.0 }, ClipCase { 0, 11.0 },
+                                             ClipCase { 1, -6.0 }, ClipCase { 1, -0.02 }, ClipCase { 1, 0.0 },
+                                             ClipCase { 1, 3.5 }, ClipCase { 1, 11.0 },
+                                             ClipCase { 2, -6.0 }, ClipCase { 2, -0.02 }, ClipCase { 2, 0.0 },
+                                             ClipCase { 2, 3.5 }, ClipCase { 2, 11.0 }),
                           [] (const ::testing::TestParamInfo<ClipCase>& testInfo)
                           {
-                              return std::string (modeName (testInfo.param.mode)) + "_amplitude"
-                                     + std::to_string ((int) (testInfo.param.amplitude * 10)) + "tenths";
+                              const auto hundredths = (int) std::lround (testInfo.param.amplitudeDb * 100.0);
+                              return std::string (modeName (testInfo.param.mode)) + (hundredths < 0 ? "_minus" : "_plus")
+                                     + std::to_string (std::abs (hundredths)) + "hundredthsDb";
                           });
 
 TEST (OutputStage, ClipStageHoldsLoudNoiseBelowTheThreshold)
@@ -286,37 +294,61 @@ TEST (OutputStage, ClipStageHoldsLoudNoiseBelowTheThreshold)
         setNeutral (params);
         params.set (tonvik::ids::clipMode, (float) mode);
         params.set (tonvik::ids::outputGain, 24.0f);
-        EXPECT_LE (peak (runMono (params, makeWhiteNoise (length, 4.0))), ClipStage::threshold) << mode;
+        EXPECT_LE (peak (runMono (params, makeWhiteNoise (length, 4.0))), clipThreshold) << mode;
     }
 }
 
-/** Milliseconds until the clip gain recovers to within 1 dB after a 6 dB over-threshold burst. */
-double recoveryMs (int mode)
+struct ReleaseCase
 {
+    int mode;
+    double specifiedMs;
+};
+
+void PrintTo (const ReleaseCase& c, std::ostream* os)
+{
+    *os << modeName (c.mode) << ", " << c.specifiedMs << " ms";
+}
+
+class ClipRelease : public ::testing::TestWithParam<ReleaseCase> {};
+
+TEST_P (ClipRelease, RecoversWithTheSpecifiedTimeConstant)
+{
+    // After a burst 6 dB over the threshold, a quieter sine shows the clip gain sample by sample as
+    // it returns towards unity: 1 - gain falls by e over one release time.
+    const auto c = GetParam();
     RawParameters params;
     setNeutral (params);
-    params.set (tonvik::ids::clipMode, (float) mode);
+    params.set (tonvik::ids::clipMode, (float) c.mode);
 
     const auto burstEnd = (int) (0.1 * rate);
     auto input = makeSine (1000.0, rate, length, 0.5);
     for (int i = 0; i < burstEnd; ++i)
         input[(size_t) i] *= 4.0f;
-
     const auto output = runMono (params, input);
-    const auto period = 48;
 
-    for (int start = burstEnd; start + period <= length; start += period)
-        if (toDb (peak (output, start, period) / peak (input, start, period)) > -1.0)
-            return (start - burstEnd) * 1000.0 / rate;
-    return 1e9;
+    const auto gainAfter = [&] (double ms, int& at)
+    {
+        at = burstEnd + (int) (ms * rate / 1000.0);
+        while (std::abs (input[(size_t) at]) < 0.25f)
+            ++at;
+        return (double) output[(size_t) at] / input[(size_t) at];
+    };
+
+    int first = 0, second = 0;
+    const auto firstGain = gainAfter (1.0, first);
+    const auto secondGain = gainAfter (1.0 + 0.7 * c.specifiedMs, second);
+    EXPECT_LT (firstGain, fromDb (-4.0)) << "the burst pulled the gain down";
+
+    const auto measuredMs = (second - first) * 1000.0 / rate / std::log ((1.0 - firstGain) / (1.0 - secondGain));
+    EXPECT_NEAR (measuredMs, c.specifiedMs, 0.02 * c.specifiedMs);
 }
 
-TEST (OutputStage, AggroReleasesFasterThanSafe)
-{
-    // A release from -6 dB to -1 dB takes 1.5 time constants: 15 ms for AGGRO, 225 ms for SAFE.
-    EXPECT_NEAR (recoveryMs (ClipStage::aggro), 15.0, 5.0);
-    EXPECT_NEAR (recoveryMs (ClipStage::safe), 228.0, 30.0);
-}
+INSTANTIATE_TEST_SUITE_P (Modes, ClipRelease,
+                          ::testing::Values (ReleaseCase { ClipStage::safe, 150.0 }, ReleaseCase { ClipStage::aggro, 10.0 }),
+                          [] (const ::testing::TestParamInfo<ReleaseCase>& testInfo)
+                          {
+                              return std::string (modeName (testInfo.param.mode));
+                          });
 
 TEST (OutputStage, SwitchingTheClipStageOffFadesItOut)
 {
@@ -333,7 +365,7 @@ TEST (OutputStage, SwitchingTheClipStageOffFadesItOut)
     });
 
     const auto& out = channels[0];
-    EXPECT_LE (peak (out, change - 480, 480), ClipStage::threshold);
+    EXPECT_LE (peak (out, change - 480, 480), clipThreshold);
     EXPECT_GT (peak (out, change + 480, 96), 1.2) << "half way through the 23 ms fade";
     EXPECT_EQ (Signal (out.begin() + change + 1104, out.end()), Signal (input.begin() + change + 1104, input.end()));
 }

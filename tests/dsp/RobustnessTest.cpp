@@ -127,7 +127,7 @@ TEST_P (ExtremeSettings, LoudNoiseStaysFiniteAndBounded)
 
     if (c.preset == Preset::allCut)
     {
-        EXPECT_LE (peak (channels[0]), tonvik::dsp::ClipStage::threshold);
+        EXPECT_LE (peak (channels[0]), fromDb (-0.01) + 1e-6) << "the clip stage holds every sample at or below -0.01 dBFS";
     }
 }
 

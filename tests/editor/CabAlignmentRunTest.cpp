@@ -203,7 +203,6 @@ TEST (CabAlignmentRun, AlignedCabsSoundTogether)
         {
             std::vector<std::vector<float>> quiet (2, std::vector<float> (128, 0.0f));
             f.run (quiet);
-            juce::Thread::sleep (20);
         }
         std::vector<std::vector<float>> io (2, std::vector<float> (8192, 0.0f));
         io[0][1000] = io[1][1000] = 1.0f;

@@ -218,11 +218,12 @@ inline juce::StringPairArray richMetadata()
     return meta;
 }
 
-/** A fresh folder under the system temp folder, removed with everything in it. */
+/** A fresh folder, removed with everything in it. It lies in the test process's own home folder:
+    in the shared temp folder two processes could pick the same name. */
 struct ScratchFolder
 {
     ScratchFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+        : folder (juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                       .getNonexistentChildFile ("tonvik-irtest", "", false))
     {
         folder.createDirectory();

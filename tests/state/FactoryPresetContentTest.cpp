@@ -80,6 +80,12 @@ TEST (FactoryPresetContent, EveryPresetIsACompleteLegalParameterSet)
     tonvik::test::ParameterHost host;
     const auto order = tonvik::test::layoutOrder();
 
+    juce::StringArray layoutIds;
+    for (auto* parameter : host.getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+            layoutIds.add (withId->paramID);
+    EXPECT_EQ (layoutIds, order);
+
     ASSERT_EQ (embeddedPresets().size(), factoryPresetList().size());
 
     for (const auto& preset : embeddedPresets())
@@ -211,8 +217,7 @@ TEST (FactoryPresetContent, EveryPresetLoadsIntoTheProcessor)
 {
     TonvikAudioProcessor processor;
     for (const auto& id : tonvik::test::layoutOrder())
-        if (processor.apvts.getParameter (id) == nullptr)
-            GTEST_SKIP() << "the processor's parameter layout lacks " << id;
+        ASSERT_NE (processor.apvts.getParameter (id), nullptr) << "the processor's parameter layout lacks " << id;
 
     auto& manager = *processor.presetManager;
     expectHoldsPreset (processor.apvts, presetNamed ("Default")); // loaded by the constructor

@@ -5,13 +5,12 @@
 
 namespace tonvik::test
 {
-/** A bare processor holding the plug-in's full parameter set ("tonvikParams"), so the preset
+/** A bare processor holding the plug-in's own parameter layout ("tonvikParams"), so the preset
     and tree code can be exercised without the signal chain. */
 class ParameterHost final : public BareProcessor
 {
 public:
     ParameterHost();
-
 
     /** Plain value of a parameter. */
     float plain (const juce::String& id) const;
@@ -23,6 +22,6 @@ public:
     juce::AudioProcessorValueTreeState apvts;
 };
 
-/** The parameter IDs in layout order. */
+/** The parameter IDs in the order the host lists them, as stored files have them. */
 juce::StringArray layoutOrder();
 } // namespace tonvik::test
