@@ -8,8 +8,7 @@ void TonvikAudioProcessorEditor::showPresetCalloutMenu()
     dismissStateContextMenu();
     if (shuttingDown.load())
         return;
-    if (! presetListBuilt)
-        rebuildPresetList();
+    requestPresetList();
     prepareForCallout();
 
     const auto active = slotPresetPath[activeSlot()];
