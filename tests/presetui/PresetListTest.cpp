@@ -1,6 +1,8 @@
 #include "PresetFixture.h"
 #include "presetui/PresetList.h"
+#include "presetui/PresetListScan.h"
 #include "presetui/PresetTreeWalk.h"
+#include "support/MessageLoop.h"
 #include "state/PresetPaths.h"
 
 #include <algorithm>
@@ -283,4 +285,29 @@ TEST (PresetList, FiveThousandPresetsListCompletely)
     ASSERT_EQ (rows.size(), 5000u);
     EXPECT_EQ (rows.front().path, "User/Bank 0/Tone 0");
     EXPECT_EQ (rows.back().path, "User/Bank 49/Tone 4999");
+}
+
+TEST (PresetListScan, DeliversOnceOnTheMessageThreadAndStopsWhenDestroyed)
+{
+    tonvik::test::PresetRoot fixture;
+    fixture.touch ("User/Solo.zlm");
+    ASSERT_TRUE (juce::File ("/").createSymbolicLink (fixture.root.getChildFile ("User/root"), true));
+
+    int calls = 0;
+    std::vector<PresetRow> delivered;
+    const auto record = [&] (std::vector<PresetRow> rows) { ++calls; delivered = std::move (rows); };
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    std::make_unique<PresetListScan> (*fixture.manager, record).reset();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 2000.0);
+    tonvik::test::pumpMessagesFor (20);
+    EXPECT_EQ (calls, 0);
+
+    auto scan = std::make_unique<PresetListScan> (*fixture.manager, record);
+    ASSERT_TRUE (tonvik::test::pumpMessagesUntil ([&] { return calls > 0; }, 30000));
+    EXPECT_TRUE (scan->hasEnded());
+    EXPECT_GE (findPresetRow (delivered, "User/Solo"), 0);
+    scan->deliverIfEnded();
+    tonvik::test::pumpMessagesFor (20);
+    EXPECT_EQ (calls, 1);
 }
