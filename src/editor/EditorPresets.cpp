@@ -35,6 +35,7 @@ void TonvikAudioProcessorEditor::rebuildPresetList()
             presetRows = std::move (rows);
             presetListBuilt = true;
             presetScanRunning = false;
+            refreshOpenPresetMenu();
         });
 }
 

@@ -94,6 +94,8 @@ public:
     void stepPreset (int direction);
     void togglePresetCallout();
     void showPresetCalloutMenu();
+    /** Gives an open preset menu the rows of the current list. */
+    void refreshOpenPresetMenu();
     void doSavePreset();
     void handlePresetNameResult (int result, const juce::String& text);
     void savePresetWithName (const juce::String& name);
