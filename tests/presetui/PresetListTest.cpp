@@ -261,7 +261,8 @@ TEST (PresetList, AWalkStaysOutOfPseudoFileSystemsAndEndsAtItsLimits)
 
 TEST (PresetList, PseudoFileSystemsAreKnownByRealPath)
 {
-    const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("pseudo", "");
+    const auto temp = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("pseudo-walk");
+    temp.deleteRecursively();
     ASSERT_TRUE (temp.createDirectory());
     ASSERT_EQ (symlink ("/proc/self", temp.getChildFile ("self").getFullPathName().toRawUTF8()), 0);
 
