@@ -229,8 +229,7 @@ TonvikAudioProcessorEditor::TonvikAudioProcessorEditor (TonvikAudioProcessor& p)
     presetFlashOverlay.setCornerRadius (0.0f);
     presetFlashOverlay.setRoundedCorners (false, false, false, false);
 
-    if (! presetListBuilt)
-        rebuildPresetList();
+    requestPresetList();
 
     for (int slot = 0; slot < 2; ++slot)
     {

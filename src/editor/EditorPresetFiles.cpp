@@ -7,6 +7,8 @@
 #include "ui/DialogHost.h"
 #include "ui/PresetNameDialog.h"
 
+#include <algorithm>
+
 void TonvikAudioProcessorEditor::showPresetMessage (const juce::String& title, const juce::String& message)
 {
     ZlmDialog::Factory::showConfirm (this, title, message, "OK", {}, [] (int) {});
@@ -15,8 +17,7 @@ void TonvikAudioProcessorEditor::showPresetMessage (const juce::String& title, c
 void TonvikAudioProcessorEditor::doSavePreset()
 {
     dismissStateContextMenu();
-    if (! presetListBuilt)
-        rebuildPresetList();
+    requestPresetList();
 
     juce::String initial ("My Preset");
     const auto current = slotPresetPath[activeSlot()].trim();
@@ -84,6 +85,15 @@ void TonvikAudioProcessorEditor::savePresetWithName (const juce::String& name)
     const auto result = writeUserPreset (*presetManager, name);
     if (result == SaveResult::saved)
     {
+        const auto saved = "User/" + sanitisePresetName (name);
+        const auto listed = std::any_of (presetRows.begin(), presetRows.end(),
+                                         [&saved] (const PresetRow& row) { return row.path == saved; });
+        if (! listed)
+        {
+            const auto at = std::lower_bound (presetRows.begin(), presetRows.end(), saved,
+                                              [] (const PresetRow& row, const juce::String& n) { return presetNameLess (row.path, n); });
+            presetRows.insert (at, { saved, saved });
+        }
         rebuildPresetList();
         loadPresetByName ("User/" + sanitisePresetName (name));
         return;
@@ -96,8 +106,7 @@ void TonvikAudioProcessorEditor::savePresetWithName (const juce::String& name)
 void TonvikAudioProcessorEditor::confirmAndDeleteCurrent()
 {
     dismissStateContextMenu();
-    if (! presetListBuilt)
-        rebuildPresetList();
+    requestPresetList();
 
     const auto name = slotPresetPath[activeSlot()];
     if (name.isEmpty())
@@ -142,6 +151,9 @@ void TonvikAudioProcessorEditor::deleteNamedPreset (int answer, const juce::Stri
         return;
     }
 
+    presetRows.erase (std::remove_if (presetRows.begin(), presetRows.end(),
+                                      [&name] (const PresetRow& row) { return row.path == name; }),
+                      presetRows.end());
     rebuildPresetList();
     const auto s = (int) activeSlot();
     if (tonvik::presetui::readSlotInfo (processorRef, s).presetPath.trim() == name.trim())

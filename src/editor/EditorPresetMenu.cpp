@@ -8,8 +8,7 @@ void TonvikAudioProcessorEditor::showPresetCalloutMenu()
     dismissStateContextMenu();
     if (shuttingDown.load())
         return;
-    if (! presetListBuilt)
-        rebuildPresetList();
+    requestPresetList();
     prepareForCallout();
 
     const auto active = slotPresetPath[activeSlot()];
@@ -77,4 +76,29 @@ void TonvikAudioProcessorEditor::showPresetCalloutMenu()
 
     presetCallout = &box;
     restoreZOrder();
+}
+
+void TonvikAudioProcessorEditor::refreshOpenPresetMenu()
+{
+    auto* box = dynamic_cast<juce::CallOutBox*> (presetCallout.get());
+    if (box == nullptr || shuttingDown.load())
+        return;
+
+    for (auto* child : box->getChildren())
+    {
+        if (auto* content = dynamic_cast<ZlmDialog::PresetCalloutContent*> (child))
+        {
+            content->allRows = tonvik::presetui::buildPresetMenuEntries (presetRows, slotPresetPath[activeSlot()]);
+            content->applyHeightToMatchRows();
+
+            content->list.deselectAllRows();
+            for (size_t i = 0; i < content->visibleRows.size(); ++i)
+                if (content->visibleRows[i].type == ZlmDialog::PresetCalloutContent::Row::item && content->visibleRows[i].selected)
+                {
+                    content->list.selectRow ((int) i, true, true);
+                    break;
+                }
+            content->repaint();
+        }
+    }
 }

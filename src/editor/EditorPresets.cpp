@@ -6,6 +6,8 @@
 #include "editor/EditorClock.h"
 #include "state/StateKeys.h"
 
+#include <algorithm>
+
 namespace
 {
 using tonvik::state::slotIndex;
@@ -21,8 +23,26 @@ void TonvikAudioProcessorEditor::rebuildPresetList()
     if (presetManager == nullptr)
         return;
 
-    presetRows = tonvik::presetui::buildPresetRows (*presetManager);
-    presetListBuilt = true;
+    // Until the scan ends, the list holds what it had, or the factory presets.
+    if (presetRows.empty())
+        presetRows = tonvik::presetui::factoryPresetRows();
+
+    presetScan.reset();
+    presetScanRunning = true;
+    presetScan = std::make_unique<tonvik::presetui::PresetListScan> (*presetManager,
+        [this] (std::vector<PresetRow> rows)
+        {
+            presetRows = std::move (rows);
+            presetListBuilt = true;
+            presetScanRunning = false;
+            refreshOpenPresetMenu();
+        });
+}
+
+void TonvikAudioProcessorEditor::requestPresetList()
+{
+    if (! presetListBuilt && ! presetScanRunning)
+        rebuildPresetList();
 }
 
 juce::String TonvikAudioProcessorEditor::defaultPresetChoice (const std::vector<PresetRow>& rows) const
@@ -36,8 +56,7 @@ void TonvikAudioProcessorEditor::refreshPresetLabel()
     auto name = slotPresetPath[s].trim();
     if (name.isEmpty())
     {
-        if (! presetListBuilt)
-            rebuildPresetList();
+        requestPresetList();
         name = defaultPresetChoice (presetRows);
         slotPresetPath[s] = name;
     }
@@ -67,8 +86,7 @@ void TonvikAudioProcessorEditor::loadPresetByName (const juce::String& name)
     auto presetName = name.trim();
     if (presetName.isEmpty())
     {
-        if (! presetListBuilt)
-            rebuildPresetList();
+        requestPresetList();
         presetName = defaultPresetChoice (presetRows);
     }
 
@@ -84,8 +102,13 @@ void TonvikAudioProcessorEditor::loadPresetByName (const juce::String& name)
 
     if (! presetManager->loadPresetFile (file))
     {
-        // The list may be out of date (a preset removed from outside): the next step rebuilds it.
+        // The list may be out of date (a preset removed from outside): drop a vanished row and rescan.
+        if (! file.existsAsFile())
+            presetRows.erase (std::remove_if (presetRows.begin(), presetRows.end(),
+                                              [&presetName] (const PresetRow& row) { return row.path == presetName; }),
+                              presetRows.end());
         presetListBuilt = false;
+        rebuildPresetList();
         showPresetMessage ("Preset not loaded", "We couldn't load this preset. Please try again.");
         return;
     }
@@ -117,8 +140,7 @@ void TonvikAudioProcessorEditor::loadPresetByName (const juce::String& name)
 
 void TonvikAudioProcessorEditor::stepPreset (int direction)
 {
-    if (! presetListBuilt)
-        rebuildPresetList();
+    requestPresetList();
     if (presetManager == nullptr || presetRows.empty())
         return;
 
@@ -139,8 +161,7 @@ void TonvikAudioProcessorEditor::ensureSlotBaseline (int slot)
     juce::String newName;
     if (slotPresetPath[s].trim().isEmpty())
     {
-        if (! presetListBuilt)
-            rebuildPresetList();
+        requestPresetList();
         newName = defaultPresetChoice (presetRows);
         slotPresetPath[s] = newName;
     }

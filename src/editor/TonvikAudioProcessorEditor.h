@@ -4,6 +4,7 @@
 #include "editor/EditorClock.h"
 #include "editor/EditorPanels.h"
 #include "editor/PresetRow.h"
+#include "presetui/PresetListScan.h"
 #include "presetui/SlotActions.h"
 #include "plugin/TonvikAudioProcessor.h"
 #include "ui/AaxAutomationEditor.h"
@@ -81,7 +82,10 @@ public:
     void installShortcutKeys();
 
     // Preset list, navigation, menu, saving and deletion
+    /** Rescans the preset tree off the message thread; a scan under way starts over. */
     void rebuildPresetList();
+    /** Starts a scan unless the list is built or one is under way. */
+    void requestPresetList();
     juce::String defaultPresetChoice (const std::vector<PresetRow>& rows) const;
     void refreshPresetLabel();
     void loadPresetByName (const juce::String& name);
@@ -90,6 +94,8 @@ public:
     void stepPreset (int direction);
     void togglePresetCallout();
     void showPresetCalloutMenu();
+    /** Gives an open preset menu the rows of the current list. */
+    void refreshOpenPresetMenu();
     void doSavePreset();
     void handlePresetNameResult (int result, const juce::String& text);
     void savePresetWithName (const juce::String& name);
@@ -130,6 +136,8 @@ public:
     PresetManager* presetManager = nullptr;
     std::vector<PresetRow> presetRows;
     bool presetListBuilt = false;
+    bool presetScanRunning = false;
+    std::unique_ptr<tonvik::presetui::PresetListScan> presetScan;
     std::map<juce::String, bool> presetFolderExpanded;
     std::atomic<bool> presetLabelRefreshPending { false };
     std::atomic<bool> bypassChangedPending { false };

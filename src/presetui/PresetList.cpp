@@ -1,6 +1,8 @@
 #include "presetui/PresetList.h"
 
+#include "presetui/PresetTreeWalk.h"
 #include "state/PresetManager.h"
+#include "state/PresetPaths.h"
 
 #include <algorithm>
 
@@ -37,13 +39,15 @@ bool isTemporaryLeftover (const juce::File& file)
 }
 
 void collectPresetNames (const juce::File& folder, const juce::File& base, const PresetManager& manager,
-                         std::vector<juce::String>& names)
+                         std::vector<juce::String>& names, const PresetScanLimits& limits,
+                         const std::function<bool()>& shouldStop)
 {
     if (folder.getFullPathName().isEmpty() || ! folder.isDirectory())
         return;
 
-    const auto files = folder.findChildFiles (juce::File::findFiles, true, "*" + extension,
-                                              juce::File::FollowSymlinks::noCycles);
+    std::vector<juce::File> files;
+    collectPresetFiles (folder, limits, shouldStop, files);
+
     for (const auto& file : files)
     {
         if (isTemporaryLeftover (file))
@@ -59,11 +63,8 @@ void collectPresetNames (const juce::File& folder, const juce::File& base, const
     }
 }
 
-std::vector<PresetRow> buildPresetRows (const PresetManager& manager)
+std::vector<PresetRow> presetRowsFromNames (std::vector<juce::String> names)
 {
-    std::vector<juce::String> names;
-    collectPresetNames (manager.getPresetRoot(), manager.getPresetRoot(), manager, names);
-
     std::sort (names.begin(), names.end(), presetNameLess);
     names.erase (std::unique (names.begin(), names.end(),
                               [] (const juce::String& a, const juce::String& b) { return a == b; }),
@@ -74,6 +75,23 @@ std::vector<PresetRow> buildPresetRows (const PresetManager& manager)
     for (const auto& name : names)
         rows.push_back ({ name, name });
     return rows;
+}
+
+std::vector<PresetRow> buildPresetRows (const PresetManager& manager, const PresetScanLimits& limits,
+                                        const std::function<bool()>& shouldStop)
+{
+    std::vector<juce::String> names;
+    collectPresetNames (manager.getPresetRoot(), manager.getPresetRoot(), manager, names, limits, shouldStop);
+    return presetRowsFromNames (std::move (names));
+}
+
+std::vector<PresetRow> factoryPresetRows()
+{
+    std::vector<juce::String> names;
+    for (const auto& entry : state::factoryPresetList())
+        names.push_back (entry.presetPath.endsWith (extension) ? entry.presetPath.dropLastCharacters (extension.length())
+                                                               : entry.presetPath);
+    return presetRowsFromNames (std::move (names));
 }
 
 juce::String defaultPresetChoice (const std::vector<PresetRow>& rows)

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <vector>
 
 class PresetManager;
@@ -22,13 +23,31 @@ bool presetNameLess (const juce::String& a, const juce::String& b);
 /** Whether a file is a temporary leftover of an interrupted save (".<name>_temp<hex>.zlm"). */
 bool isTemporaryLeftover (const juce::File& file);
 
+/** How far a walk through a preset tree may go. Links are followed, but no folder is entered
+    twice and none on a pseudo file system (/proc, /sys, /dev). */
+struct PresetScanLimits
+{
+    int maxDepth = 16;            // folders below the searched one
+    int maxEntries = 200000;      // folder entries looked at
+    int maxMilliseconds = 10000;
+};
+
 /** Appends the names of the preset files below `folder`, relative to `base`, that the preset
-    manager resolves back to the very same file. Symbolic-link loops are not followed. */
+    manager resolves back to the very same file. Stops early at a limit or when `shouldStop`
+    returns true; what was found until then is kept. */
 void collectPresetNames (const juce::File& folder, const juce::File& base, const PresetManager& manager,
-                         std::vector<juce::String>& names);
+                         std::vector<juce::String>& names, const PresetScanLimits& limits = {},
+                         const std::function<bool()>& shouldStop = {});
+
+/** Sorts names into rows in `presetNameLess` order, without duplicates. */
+std::vector<PresetRow> presetRowsFromNames (std::vector<juce::String> names);
 
 /** Every listed preset of the manager's root, without duplicates, in `presetNameLess` order. */
-std::vector<PresetRow> buildPresetRows (const PresetManager& manager);
+std::vector<PresetRow> buildPresetRows (const PresetManager& manager, const PresetScanLimits& limits = {},
+                                        const std::function<bool()>& shouldStop = {});
+
+/** The rows of the shipped factory presets, known without reading the disk. */
+std::vector<PresetRow> factoryPresetRows();
 
 /** The preset a slot without a name falls back on: "Factory/Default" when listed (as the list
     writes it), else "Default", else the first row; "Factory/Default" for an empty list. */

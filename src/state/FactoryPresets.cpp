@@ -10,7 +10,7 @@ namespace tonvik::state
 namespace
 {
 // The marker holds a few dozen short lines; anything far larger is not ours and is ignored.
-constexpr juce::int64 maxMarkerBytes = 256 * 1024;
+constexpr size_t maxMarkerBytes = 256 * 1024;
 
 struct Bytes
 {
@@ -42,11 +42,8 @@ Bytes findShippedBytes (const resources::ResourceSource& resources, const juce::
 
 bool fileHoldsBytes (const juce::File& file, const Bytes& bytes)
 {
-    if (! isRegularFile (file) || file.getSize() != (juce::int64) bytes.size)
-        return false;
-
     juce::MemoryBlock onDisk;
-    return file.loadFileAsData (onDisk)
+    return bytes.size >= 0 && readRegularFileBytes (file, (size_t) bytes.size, onDisk)
         && onDisk.getSize() == (size_t) bytes.size
         && std::memcmp (onDisk.getData(), bytes.data, (size_t) bytes.size) == 0;
 }
@@ -54,8 +51,9 @@ bool fileHoldsBytes (const juce::File& file, const Bytes& bytes)
 juce::StringArray readPreviousMarker (const juce::File& marker)
 {
     juce::StringArray lines;
-    if (isRegularFile (marker) && marker.getSize() <= maxMarkerBytes)
-        lines.addLines (marker.loadFileAsString());
+    juce::MemoryBlock bytes;
+    if (readRegularFileBytes (marker, (size_t) maxMarkerBytes, bytes))
+        lines.addLines (bytes.toString());
     return lines;
 }
 } // namespace

@@ -14,8 +14,6 @@ namespace
 {
 const juce::Identifier userCabsType ("USER_CABS");
 
-constexpr int maxElementDepth = 4;
-
 bool startsWith (const juce::uint8* bytes, size_t length, size_t at, const char* literal)
 {
     const auto n = std::strlen (literal);
@@ -52,7 +50,7 @@ bool isDigit (juce::juce_wchar c) { return c >= '0' && c <= '9'; }
 } // namespace
 
 //==============================================================================
-bool isPlausibleXml (const juce::uint8* bytes, size_t length)
+bool isPlausibleXml (const juce::uint8* bytes, size_t length, int maxElementDepth)
 {
     if (bytes == nullptr)
         return length == 0;

@@ -13,9 +13,10 @@ namespace tonvik::state
 /** IDs that older trees may carry although no parameter has them; they are accepted and dropped. */
 inline const std::array<const char*, 2> legacyParamIds { "mix", "inputGain" };
 
-/** Cheap scan of raw XML bytes before parsing: balanced tags, at most four nested elements,
-    terminated comments, CDATA and processing instructions, no document type declarations. */
-bool isPlausibleXml (const juce::uint8* bytes, size_t length);
+/** Cheap scan of raw XML bytes before parsing: balanced tags, at most `maxElementDepth` nested
+    elements (four for a parameter tree), terminated comments, CDATA and processing instructions,
+    no document type declarations. */
+bool isPlausibleXml (const juce::uint8* bytes, size_t length, int maxElementDepth = 4);
 
 /** True, with `out` set, when the whole (trimmed) text is one finite decimal number such as
     "-12", ".5", "5." or "2.5E-2". Locale-independent; absurd exponents are refused unread. */

@@ -23,32 +23,6 @@ juce::File presetRootFor (const juce::String& productFolder)
         .getChildFile (productFolder)
         .getChildFile ("Presets");
 }
-
-/** The bytes of a preset file, or nothing when it is missing, unreadable or too large. */
-bool readPresetBytes (const juce::File& file, juce::MemoryBlock& bytes)
-{
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return false;
-
-    const auto read = in.readIntoMemoryBlock (bytes, (juce::pointer_sized_int) PresetManager::maxPresetFileBytes + 1);
-    return read > 0
-        && (juce::int64) read <= PresetManager::maxPresetFileBytes
-        && ! in.getStatus().failed()
-        && in.getPosition() >= in.getTotalLength();
-}
-
-juce::String decodeUtf8 (const juce::MemoryBlock& bytes)
-{
-    auto* data = static_cast<const char*> (bytes.getData());
-    auto size = bytes.getSize();
-    if (size >= 3 && (juce::uint8) data[0] == 0xef && (juce::uint8) data[1] == 0xbb && (juce::uint8) data[2] == 0xbf)
-    {
-        data += 3;
-        size -= 3;
-    }
-    return juce::String::fromUTF8 (data, (int) size);
-}
 } // namespace
 
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& parametersIn, const juce::String& productFolderIn)
@@ -106,20 +80,13 @@ bool PresetManager::loadPresetFile (const juce::File& file)
 {
     using namespace tonvik::state;
 
-    if (file == juce::File() || ! isRegularFile (file))
-        return false;
-
     juce::MemoryBlock bytes;
-    if (! readPresetBytes (file, bytes))
+    if (! readRegularFileBytes (file, (size_t) maxPresetFileBytes, bytes))
         return false;
 
-    const auto* raw = static_cast<const juce::uint8*> (bytes.getData());
     // A user's preset file is outside input: the framework's parser must never see
-    // bytes that make it read past its buffer or loop forever.
-    if (! isPlausibleXml (raw, bytes.getSize()) || ! isSafeForFrameworkXmlParser (raw, bytes.getSize()))
-        return false;
-
-    const auto xml = juce::parseXML (decodeUtf8 (bytes));
+    // bytes that make it read past its buffer, loop forever or recurse deeply.
+    const auto xml = parseGuardedXml (static_cast<const juce::uint8*> (bytes.getData()), bytes.getSize(), 4);
     if (xml == nullptr || ! hasDistinctPlainAttributes (*xml) || ! validateStateTree (*xml, parameters))
         return false;
 

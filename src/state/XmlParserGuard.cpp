@@ -1,8 +1,10 @@
 #include "state/XmlParserGuard.h"
 
+#include "state/ParameterTreeChecks.h"
 #include "state/Utf8Check.h"
 
 #include <cstring>
+#include <limits>
 
 namespace tonvik::state
 {
@@ -30,5 +32,23 @@ bool hasLateProcessingInstruction (const juce::uint8* bytes, size_t length)
 bool isSafeForFrameworkXmlParser (const juce::uint8* bytes, size_t length)
 {
     return isStrictUtf8 (bytes, length) && ! hasLateProcessingInstruction (bytes, length);
+}
+
+std::unique_ptr<juce::XmlElement> parseGuardedXml (const juce::uint8* bytes, size_t length, int maxElementDepth)
+{
+    if (bytes == nullptr)
+        return {};
+
+    if (length >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
+    {
+        bytes += 3;
+        length -= 3;
+    }
+
+    if (length == 0 || length > (size_t) std::numeric_limits<int>::max()
+        || ! isSafeForFrameworkXmlParser (bytes, length) || ! isPlausibleXml (bytes, length, maxElementDepth))
+        return {};
+
+    return juce::parseXML (juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes), (int) length));
 }
 } // namespace tonvik::state

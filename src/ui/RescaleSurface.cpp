@@ -97,20 +97,16 @@ juce::File Surface::getSettingsFile() const
     return zelmora::ui::getZelmoraSettingsFile (makeSettingsOptions());
 }
 
+// The framework's properties file would parse the file unguarded and wait on a FIFO.
 void Surface::readSettings()
 {
-    juce::PropertiesFile file (getSettingsFile(), makeSettingsOptions());
-    const auto stored = file.getIntValue ("percent", 0);
+    const auto stored = zelmora::ui::readSettingValue (getSettingsFile(), "percent", {}).getIntValue();
     currentPercent = isStep (stored) ? stored : 100;
 }
 
 void Surface::writeSettings()
 {
-    juce::PropertiesFile file (getSettingsFile(), makeSettingsOptions());
-    const bool changed = ! file.containsKey ("percent") || file.getIntValue ("percent") != confirmedPercent;
-    file.setValue ("percent", confirmedPercent);
-    if (changed)
-        file.save();
+    zelmora::ui::writeSettingValue (getSettingsFile(), "percent", juce::String (confirmedPercent));
 }
 
 //==============================================================================

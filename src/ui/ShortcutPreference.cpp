@@ -1,6 +1,7 @@
 #include "ui/ShortcutPreference.h"
 
 #include "plugin/TonvikAudioProcessor.h"
+#include "state/RegularFile.h"
 #include "ui/SettingsLocation.h"
 
 namespace zlmUiShortcuts
@@ -80,12 +81,11 @@ void setEnabled (std::atomic<int>& value, juce::AudioProcessor::WrapperType kind
 
 void readPreference (std::atomic<int>& value, const juce::String& productName)
 {
-    juce::FileInputStream in (getPreferenceFile (productName));
-    if (! in.openedOk())
+    juce::MemoryBlock content;
+    if (! tonvik::state::readRegularFileBytes (getPreferenceFile (productName), 2, content) || content.getSize() != 2)
         return;
-    char bytes[3] {};
-    const auto n = in.read (bytes, 3);
-    if (n == 2 && bytes[1] == '\n' && (bytes[0] == '0' || bytes[0] == '1'))
+    const auto* bytes = static_cast<const char*> (content.getData());
+    if (bytes[1] == '\n' && (bytes[0] == '0' || bytes[0] == '1'))
         value.store (bytes[0] == '1' ? 3 : 2);
 }
 

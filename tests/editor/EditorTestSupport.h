@@ -7,6 +7,21 @@
 
 namespace tonvik::test
 {
+/** Waits until the editor's preset scan has ended and hands its rows over; true when it did. */
+inline bool finishPresetScan (TonvikAudioProcessorEditor& e, int timeoutMs = 10000)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (e.presetScan != nullptr && ! e.presetScan->hasEnded())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+        juce::Thread::sleep (1);
+    }
+    if (e.presetScan != nullptr)
+        e.presetScan->deliverIfEnded();
+    return e.presetListBuilt;
+}
+
 /** A processor under the test's own HOME and, on demand, its main editor. */
 class EditorFixture : public ::testing::Test
 {

@@ -26,6 +26,7 @@ protected:
     {
         auto& e = open();
         e.millisecondClock = [this] { return now; };
+        EXPECT_TRUE (finishPresetScan (e));
         return e;
     }
 

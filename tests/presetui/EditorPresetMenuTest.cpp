@@ -103,3 +103,26 @@ TEST_F (EditorPresetMenu, FoldedFoldersStayFoldedAndSizeTheMenu)
     EXPECT_EQ (MenuProbe::box (e)->getHeight(), 28 * (1 + 3) + 8) << "one folder header, separator and actions";
     EXPECT_FALSE (e.presetFolderExpanded["Factory"]);
 }
+
+TEST_F (EditorPresetMenu, AMenuOpenWhileThePresetsAreScannedListsThemWhenTheScanEnds)
+{
+    writePreset ("Late", 40.0f);
+    auto& e = open();
+    e.millisecondClock = [this] { return now; };
+    e.togglePresetCallout();
+    auto* content = MenuProbe::content (e);
+    ASSERT_NE (content, nullptr);
+    const auto listed = [&]
+    {
+        return std::any_of (content->visibleRows.begin(), content->visibleRows.end(),
+                            [] (const Row& row) { return row.id == "User/Late"; });
+    };
+    EXPECT_FALSE (listed()) << "the factory presets until the scan ends";
+    EXPECT_EQ (content->allRows[1].id, "Factory/Default");
+
+    ASSERT_TRUE (tonvik::test::finishPresetScan (e));
+    ASSERT_EQ (MenuProbe::content (e), content);
+    EXPECT_TRUE (listed());
+    ASSERT_GE (content->list.getSelectedRow(), 0);
+    EXPECT_EQ (content->visibleRows[(size_t) content->list.getSelectedRow()].id, "Factory/Default");
+}

@@ -284,3 +284,58 @@ TEST_F (EditorPresets, KeysReachTheCommandsOnlyWhenAllowed)
     EXPECT_TRUE (keys->keyPressed (juce::KeyPress ('A', juce::ModifierKeys::shiftModifier, 'A'), &e));
     EXPECT_EQ (activeSlot(), 0);
 }
+
+namespace
+{
+double millisecondsOf (const std::function<void()>& work)
+{
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    work();
+    return juce::Time::getMillisecondCounterHiRes() - started;
+}
+} // namespace
+
+TEST_F (EditorPresets, TheEditorOpensAtOnceWhateverThePresetTreeHolds)
+{
+    writePreset ("Crunch", 40.0f);
+    struct Case { const char* what; std::function<bool()> make; size_t atLeastRows; };
+    const Case cases[] = {
+        { "User/usr -> /usr", [&] { return juce::File ("/usr").createSymbolicLink (userFolder().getChildFile ("usr"), true); }, 2 },
+        { "User/root -> /", [&] { return juce::File ("/").createSymbolicLink (userFolder().getChildFile ("root"), true); }, 2 },
+        { "5,000 presets", [&]
+          {
+              const auto bytes = userFolder().getChildFile ("Crunch.zlm").loadFileAsString();
+              for (int i = 0; i < 5000; ++i)
+                  if (! userFolder().getChildFile ("Bank/Tone " + juce::String (i) + ".zlm").replaceWithText (bytes))
+                      return false;
+              return true;
+          }, 5001 },
+    };
+    const auto factoryRows = tonvik::presetui::factoryPresetRows().size();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        userFolder().getChildFile ("Bank").createDirectory();
+        ASSERT_TRUE (c.make());
+
+        // Closed while its scan runs, then opened again and left to finish.
+        EXPECT_LT (millisecondsOf ([&] { open(); }), 2000.0);
+        EXPECT_EQ (editor->presetRows.size(), factoryRows) << "the factory presets until the scan ends";
+        EXPECT_LT (millisecondsOf ([&] { close(); }), 2000.0);
+
+        auto& e = open();
+        ASSERT_TRUE (tonvik::test::finishPresetScan (e, 30000));
+        EXPECT_GE (e.presetRows.size(), factoryRows + c.atLeastRows - 1);
+        EXPECT_GE (tonvik::presetui::findPresetRow (e.presetRows, "User/Crunch"), 0);
+        EXPECT_GE (tonvik::presetui::findPresetRow (e.presetRows, "Factory/Default"), 0);
+        e.slotPresetPath[0] = "User/Crunch";
+        e.stepPreset (-1);
+        EXPECT_EQ (activeName(), c.atLeastRows > 2 ? juce::String ("User/Bank/Tone 4999")
+                                                   : tonvik::presetui::factoryPresetRows().back().path) << "previous row";
+        close();
+
+        userFolder().deleteRecursively();
+        userFolder().createDirectory();
+        writePreset ("Crunch", 40.0f);
+    }
+}

@@ -1,5 +1,8 @@
 #include "PresetFixture.h"
 #include "presetui/PresetList.h"
+#include "presetui/PresetListScan.h"
+#include "presetui/PresetTreeWalk.h"
+#include "support/MessageLoop.h"
 #include "state/PresetPaths.h"
 
 #include <algorithm>
@@ -202,4 +205,110 @@ TEST (PresetList, TemporaryLeftovers)
     };
     for (const auto& c : cases)
         EXPECT_EQ (isTemporaryLeftover (juce::File ("/tmp/p").getChildFile (c.name)), c.leftover) << c.name;
+}
+
+TEST (PresetList, AWalkStaysOutOfPseudoFileSystemsAndEndsAtItsLimits)
+{
+    tonvik::test::PresetRoot fixture;
+    fixture.touch ("User/Set.zlm");
+    fixture.touch ("User/a/b/c/d/Deep.zlm");
+    for (int i = 0; i < 50; ++i)
+        fixture.touch ("User/Many/" + juce::String (i) + ".zlm");
+    const auto everything = [] (const std::vector<PresetRow>&) { return true; };
+    struct Case
+    {
+        const char* what;
+        PresetScanLimits limits;
+        bool stop;
+        std::function<bool (const std::vector<PresetRow>&)> expected;
+    };
+    const Case cases[] = {
+        { "generous limits", { 16, 200000, 10000 }, false, [] (const std::vector<PresetRow>& rows)
+          { return findPresetRow (rows, "User/a/b/c/d/Deep") >= 0 && findPresetRow (rows, "User/Many/49") >= 0; } },
+        { "shallow", { 3, 200000, 10000 }, false, [] (const std::vector<PresetRow>& rows)
+          { return findPresetRow (rows, "User/Set") >= 0 && findPresetRow (rows, "User/a/b/c/d/Deep") < 0; } },
+        { "few entries", { 16, 20, 10000 }, false, [] (const std::vector<PresetRow>& rows) { return rows.size() <= 20; } },
+        { "no time", { 16, 200000, 0 }, false, everything },
+        { "stopped", { 16, 200000, 10000 }, true, [] (const std::vector<PresetRow>& rows) { return rows.empty(); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        const auto rows = buildPresetRows (*fixture.manager, c.limits, [&c] { return c.stop; });
+        const auto elapsed = juce::Time::getMillisecondCounterHiRes() - started;
+        EXPECT_TRUE (c.expected (rows));
+        EXPECT_LT (elapsed, c.limits.maxMilliseconds + 2000.0);
+    }
+
+    const auto link = [&] (const char* target, const char* name)
+    {
+        return symlink (target, fixture.root.getChildFile (name).getFullPathName().toRawUTF8()) == 0;
+    };
+    // A preset file on a memory file system below /dev: found through neither link.
+    const juce::File devFile ("/dev/shm/tonvik-preset-walk-" + juce::String ((int) getpid()) + ".zlm");
+    ASSERT_TRUE (devFile.replaceWithText ("<tonvikParams/>"));
+    ASSERT_TRUE (link ("/dev", "User/dev"));
+    ASSERT_TRUE (link ("/dev/shm", "User/shm"));
+    ASSERT_TRUE (link ("/proc/self/fd", "User/fd"));
+    ASSERT_TRUE (link ("/", "User/root"));
+    const auto rows = buildPresetRows (*fixture.manager, { 16, 20000, 10000 });
+    devFile.deleteFile();
+    for (const auto& row : rows)
+        for (const auto* pseudo : { "User/dev/", "User/shm/", "User/fd/", "User/root/proc/", "User/root/sys/", "User/root/dev/" })
+            ASSERT_FALSE (row.path.startsWith (pseudo)) << row.path;
+}
+
+TEST (PresetList, PseudoFileSystemsAreKnownByRealPath)
+{
+    const auto temp = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("pseudo-walk");
+    temp.deleteRecursively();
+    ASSERT_TRUE (temp.createDirectory());
+    ASSERT_EQ (symlink ("/proc/self", temp.getChildFile ("self").getFullPathName().toRawUTF8()), 0);
+
+    struct Case { juce::File folder; bool pseudo; };
+    const Case cases[] = {
+        { juce::File ("/proc"), true }, { juce::File ("/proc/self/fd"), true }, { juce::File ("/sys"), true },
+        { juce::File ("/dev"), true }, { temp.getChildFile ("self"), true }, { temp, false }, { juce::File ("/"), false },
+        { juce::File ("/usr"), false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (isPseudoFileSystemFolder (c.folder), c.pseudo) << c.folder.getFullPathName();
+    temp.deleteRecursively();
+}
+
+TEST (PresetList, FiveThousandPresetsListCompletely)
+{
+    tonvik::test::PresetRoot fixture;
+    for (int i = 0; i < 5000; ++i)
+        fixture.touch ("User/Bank " + juce::String (i / 100) + "/Tone " + juce::String (i) + ".zlm");
+    const auto rows = buildPresetRows (*fixture.manager);
+    ASSERT_EQ (rows.size(), 5000u);
+    EXPECT_EQ (rows.front().path, "User/Bank 0/Tone 0");
+    EXPECT_EQ (rows.back().path, "User/Bank 49/Tone 4999");
+}
+
+TEST (PresetListScan, DeliversOnceOnTheMessageThreadAndStopsWhenDestroyed)
+{
+    tonvik::test::PresetRoot fixture;
+    fixture.touch ("User/Solo.zlm");
+    ASSERT_TRUE (juce::File ("/").createSymbolicLink (fixture.root.getChildFile ("User/root"), true));
+
+    int calls = 0;
+    std::vector<PresetRow> delivered;
+    const auto record = [&] (std::vector<PresetRow> rows) { ++calls; delivered = std::move (rows); };
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    std::make_unique<PresetListScan> (*fixture.manager, record).reset();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 2000.0);
+    tonvik::test::pumpMessagesFor (20);
+    EXPECT_EQ (calls, 0);
+
+    auto scan = std::make_unique<PresetListScan> (*fixture.manager, record);
+    ASSERT_TRUE (tonvik::test::pumpMessagesUntil ([&] { return calls > 0; }, 30000));
+    EXPECT_TRUE (scan->hasEnded());
+    EXPECT_GE (findPresetRow (delivered, "User/Solo"), 0);
+    scan->deliverIfEnded();
+    tonvik::test::pumpMessagesFor (20);
+    EXPECT_EQ (calls, 1);
 }

@@ -181,13 +181,23 @@ TEST_F (PresetLoading, UserLibraryHookSeesTheTreeAndCanRefuse)
 TEST_F (PresetLoading, ByteOrderMarkAndStateFlagAreTolerated)
 {
     const auto file = manager.getPresetRoot().getChildFile ("User/Bom.zlm");
-    juce::MemoryOutputStream out;
-    out.writeByte ((char) 0xef);
-    out.writeByte ((char) 0xbb);
-    out.writeByte ((char) 0xbf);
-    out << "<tonvikParams isStateA=\"1\">" << entry ("size", "44") << "</tonvikParams>";
-    ASSERT_TRUE (file.replaceWithData (out.getData(), out.getDataSize()));
+    struct Case { const char* declaration; const char* size; };
+    const Case cases[] = {
+        { "", "44" },
+        { "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", "55" },
+        { "<?xml version=\"1.0\"?>", "66" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.declaration);
+        juce::MemoryOutputStream out;
+        out.writeByte ((char) 0xef);
+        out.writeByte ((char) 0xbb);
+        out.writeByte ((char) 0xbf);
+        out << c.declaration << "<tonvikParams isStateA=\"1\">" << entry ("size", c.size) << "</tonvikParams>";
+        ASSERT_TRUE (file.replaceWithData (out.getData(), out.getDataSize()));
 
-    EXPECT_TRUE (manager.loadPresetFile (file));
-    EXPECT_FLOAT_EQ (host.plain ("size"), 44.0f);
+        EXPECT_TRUE (manager.loadPresetFile (file));
+        EXPECT_FLOAT_EQ (host.plain ("size"), juce::String (c.size).getFloatValue());
+    }
 }

@@ -1,5 +1,6 @@
 #include "ToolkitTestProcessor.h"
 #include "UiTestSupport.h"
+#include "support/HostileFiles.h"
 #include "support/MessageLoop.h"
 #include "ui/JoinedUnderlay.h"
 #include "ui/ScaleMenu.h"
@@ -210,6 +211,58 @@ TEST_F (Rescale, AChosenScaleIsStoredOnlyAfterTheHostShowedItTwice)
         host.reset();
         wrapper.reset();
     }
+}
+
+TEST_F (Rescale, AnUnreadableSettingsFileOpensAtFullSizeAndAChoiceReplacesIt)
+{
+    const auto f = settingsFile();
+    struct Case { const char* what; std::function<bool()> make; bool writable; };
+    const Case cases[] = {
+        { "30,000 nested elements", [&] { return tonvik::test::writeNestedSettingsFile (f, 30000); }, true },
+        { "FIFO", [&] { return tonvik::test::makeFifoAt (f); }, true },
+        { "100 MB file", [&] { return tonvik::test::makeSparseFileAt (f, 100LL << 20); }, true },
+        { "link to a device", [&] { f.deleteFile(); return juce::File ("/dev/zero").createSymbolicLink (f, true); }, true },
+        { "folder", [&] { f.deleteFile(); return f.createDirectory().wasOk(); }, false },
+        { "not XML", [&] { f.deleteFile(); return f.replaceWithText ("percent=75"); }, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (c.make());
+        {
+            const tonvik::test::FifoWatchdog watchdog (f, 2000);
+            open (1280, 1024);
+            EXPECT_FALSE (watchdog.fired()) << "opening waited on the settings file";
+        }
+        EXPECT_EQ (size(), juce::Rectangle<int> (992, 640));
+        tick (2);
+        clickResizeButton();
+        pick ("75%");
+        tick (10);
+        EXPECT_EQ (surface().getConfirmedPercent(), 75);
+        if (c.writable)
+            EXPECT_EQ (storedPercent(), "75");
+        host.reset();
+        wrapper.reset();
+        f.deleteRecursively();
+    }
+}
+
+TEST_F (Rescale, AStoredScaleWithABomAndOtherValuesIsReadAndTheOthersKept)
+{
+    settingsFile().getParentDirectory().createDirectory();
+    const std::string text ("\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                            "<PROPERTIES><VALUE name=\"other\" val=\"kept\"/><VALUE name=\"percent\" val=\"75\"/></PROPERTIES>\n");
+    ASSERT_TRUE (settingsFile().replaceWithData (text.data(), text.size()));
+    open (1280, 1024);
+    EXPECT_EQ (size(), juce::Rectangle<int> (744, 480));
+    tick (2);
+    clickResizeButton();
+    pick ("100%");
+    tick (10);
+    EXPECT_EQ (storedPercent(), "100");
+    juce::PropertiesFile file (settingsFile(), {});
+    EXPECT_EQ (file.getValue ("other"), "kept");
 }
 
 TEST_F (Rescale, HostSizesAndFallback)

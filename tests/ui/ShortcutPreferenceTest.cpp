@@ -1,5 +1,7 @@
 #include "ui/ShortcutPreference.h"
 
+#include "support/HostileFiles.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -74,6 +76,31 @@ TEST_F (ShortcutPreference, ReadingAcceptsOnlyTheTwoExactContents)
         std::atomic<int> value { 7 };
         zlmUiShortcuts::readPreference (value);
         EXPECT_EQ (value.load(), c.expected) << c.what;
+    }
+}
+
+TEST_F (ShortcutPreference, ReadingNeverWaitsOnAFifoAndIgnoresWhatIsNoRegularFile)
+{
+    const auto f = zlmUiShortcuts::getPreferenceFile ("tonvik");
+    struct Case { const char* what; std::function<bool()> make; };
+    const Case cases[] = {
+        { "FIFO", [&] { return tonvik::test::makeFifoAt (f); } },
+        { "link to a device", [&] { f.deleteFile(); return juce::File ("/dev/zero").createSymbolicLink (f, true); } },
+        { "folder", [&] { f.deleteFile(); return f.createDirectory().wasOk(); } },
+        { "100 MB file", [&] { return tonvik::test::makeSparseFileAt (f, 100LL << 20); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (c.make());
+        std::atomic<int> value { 7 };
+        {
+            const tonvik::test::FifoWatchdog watchdog (f, 2000);
+            zlmUiShortcuts::readPreference (value);
+            EXPECT_FALSE (watchdog.fired()) << "the read waited on the file";
+        }
+        EXPECT_EQ (value.load(), 7);
+        f.deleteRecursively();
     }
 }
 

@@ -1,0 +1,45 @@
+#include "state/XmlParserGuard.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+std::unique_ptr<juce::XmlElement> parse (const std::string& text, int depth)
+{
+    return tonvik::state::parseGuardedXml (reinterpret_cast<const juce::uint8*> (text.data()), text.size(), depth);
+}
+
+std::string nested (int levels)
+{
+    std::string text;
+    for (int i = 0; i < levels; ++i)
+        text += "<a>";
+    for (int i = 0; i < levels; ++i)
+        text += "</a>";
+    return text;
+}
+
+TEST (XmlParserGuard, ParsesOnlyWhatPassesEveryCheck)
+{
+    const std::string bom ("\xef\xbb\xbf");
+    const std::string declaration ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    struct Case { const char* what; std::string text; int depth; bool parsed; };
+    const Case cases[] = {
+        { "plain", "<a x=\"1\"/>", 4, true },
+        { "declaration", declaration + "<a/>", 4, true },
+        { "byte-order mark", bom + "<a/>", 4, true },
+        { "byte-order mark and declaration", bom + declaration + "<a/>", 4, true },
+        { "nested to the limit", nested (8), 8, true },
+        { "one level deeper", nested (9), 8, false },
+        { "30,000 levels (the parser would overflow the stack)", nested (30000), 8, false },
+        { "late processing instruction", "<a><?x?>t</a>", 4, false },
+        { "two marks", bom + bom + "<a/>", 4, false },
+        { "malformed UTF-8", "<a>\xC3</a>", 4, false },
+        { "document type", "<!DOCTYPE a><a/>", 4, false },
+        { "empty", "", 4, false },
+        { "only a mark", bom, 4, false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (parse (c.text, c.depth) != nullptr, c.parsed) << c.what;
+}
+} // namespace
