@@ -7,6 +7,7 @@
 #include "engine/CabParamSnapshot.h"
 #include "engine/MessageThreadPoller.h"
 #include "engine/ParameterIds.h"
+#include "plugin/CheckedStateRestore.h"
 #include "irlibrary/UserCabLibraries.h"
 #include "state/MillisecondClock.h"
 #include "state/PresetManager.h"
@@ -23,7 +24,8 @@ class TonvikAudioProcessor : public juce::AudioProcessor,
                              public juce::ChangeBroadcaster,
                              public juce::AsyncUpdater,
                              public juce::Timer,
-                             public juce::AudioProcessorValueTreeState::Listener
+                             public juce::AudioProcessorValueTreeState::Listener,
+                             public tonvik::CheckedStateRestore
 {
 public:
     TonvikAudioProcessor();
@@ -53,6 +55,7 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    bool restoreStateInformation (const void* data, int sizeInBytes) override;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
