@@ -4,6 +4,7 @@
 
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
+#include <lv2/instance-access/instance-access.h>
 #include <lv2/options/options.h>
 
 #include <dlfcn.h>
@@ -42,10 +43,51 @@ Lv2DirectHost::Lv2DirectHost()
 
 Lv2DirectHost::~Lv2DirectHost()
 {
+    closeEditor();
     if (handle != nullptr)
         descriptor->cleanup (handle);
     if (library != nullptr)
         dlclose (library);
+}
+
+bool Lv2DirectHost::openEditor (void* parentWindow)
+{
+    if (handle == nullptr || ui != nullptr)
+        return false;
+
+    using UiDescriptorFunction = const LV2UI_Descriptor* (*) (uint32_t);
+    if (auto* entry = reinterpret_cast<UiDescriptorFunction> (dlsym (library, "lv2ui_descriptor")))
+        uiDescriptor = entry (0);
+    if (uiDescriptor == nullptr)
+        return false;
+
+    const LV2_Feature mapping { LV2_URID__map, &mapFeature };
+    const LV2_Feature instance { LV2_INSTANCE_ACCESS_URI, handle };
+    const LV2_Feature parent { LV2_UI__parent, parentWindow };
+    const LV2_Feature resize { LV2_UI__resize, &resizeFeature };
+    const LV2_Feature* features[] { &mapping, &instance, &parent, &resize, nullptr };
+
+    const auto write = [] (LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {};
+    const auto bundlePath = lv2Folder().getChildFile ("Tonvik.lv2").getFullPathName() + "/";
+    LV2UI_Widget widget = nullptr;
+    ui = uiDescriptor->instantiate (uiDescriptor, descriptor->URI, bundlePath.toRawUTF8(), write, this, &widget, features);
+    if (ui != nullptr && uiDescriptor->extension_data != nullptr)
+        uiIdle = static_cast<const LV2UI_Idle_Interface*> (uiDescriptor->extension_data (LV2_UI__idleInterface));
+    return ui != nullptr;
+}
+
+void Lv2DirectHost::idleEditor()
+{
+    if (ui != nullptr && uiIdle != nullptr)
+        uiIdle->idle (ui);
+}
+
+void Lv2DirectHost::closeEditor()
+{
+    if (ui != nullptr)
+        uiDescriptor->cleanup (ui);
+    ui = nullptr;
+    uiIdle = nullptr;
 }
 
 LV2_URID Lv2DirectHost::map (const char* uri)

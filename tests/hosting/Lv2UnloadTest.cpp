@@ -1,7 +1,8 @@
 // A host built on lilv loads the LV2 library for each instance and unloads it when the
-// instance goes. What the library allocated must go with it: repeated load, editor and
+// instance goes; this test drives the library as such a host does. What the library allocated must go with it: repeated load, editor and
 // unload in one process levels off.
 #include "HostingSupport.h"
+#include "Lv2DirectHost.h"
 
 #include <gtest/gtest.h>
 
@@ -34,24 +35,34 @@ void pumpMessages (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
-/** Loads the LV2, shows its editor until the editor has its size, and unloads it all. */
+/** Loads the LV2 library, instantiates it, shows its editor in a window of this process
+    until the editor has its size, and closes, cleans up and unloads it all. */
 void loadShowAndUnload()
 {
-    auto plugin = loadLv2();
-    ASSERT_NE (plugin, nullptr);
+    juce::Component window;
+    window.setSize (992, 640);
+    window.addToDesktop (0);
+    window.setVisible (true);
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
-        ASSERT_NE (editor, nullptr);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
+        Lv2DirectHost host;
+        ASSERT_TRUE (host.isValid());
+        ASSERT_TRUE (host.openEditor (window.getWindowHandle()));
+
         const auto deadline = juce::Time::getMillisecondCounter() + 3000;
-        while (editor->getWidth() != 992 && juce::Time::getMillisecondCounter() < deadline)
+        while (host.editorWidth() != 992 && juce::Time::getMillisecondCounter() < deadline)
+        {
+            host.idleEditor();
             pumpMessages (10);
-        pumpMessages (100);
-        ASSERT_EQ (editor->getWidth(), 992);
+        }
+        for (int i = 0; i < 10; ++i)
+        {
+            host.idleEditor();
+            pumpMessages (10);
+        }
+        EXPECT_EQ (host.editorWidth(), 992);
+        EXPECT_EQ (host.editorHeight(), 640);
     }
-    plugin.reset();
-    pumpMessages (20);
+    pumpMessages (10);
 }
 } // namespace
 

@@ -1,3 +1,4 @@
+#include "ui/CardPainter.h"
 #include "ui/EmbeddedFonts.h"
 
 #include <gtest/gtest.h>
@@ -44,4 +45,17 @@ TEST (EmbeddedFontRelease, ShutdownLetsGoOfTheFacesButAFontInUseKeepsItsOwn)
     ASSERT_NE (fresh, nullptr);
     EXPECT_NE (fresh, face);
     EXPECT_GT (inkedPixels (makeMontserratFont (20.0f), "Quartz 1234"), 50);
+}
+
+TEST (ShadowCacheRelease, ShutdownDropsTheCachedShadows)
+{
+    const auto shadow = getCachedShadowImage (320, 200, juce::Colours::black, 24, 12.0f);
+    ASSERT_TRUE (shadow.isValid());
+    ASSERT_GT (zelmora::ui::shadowCacheSize(), 0u);
+
+    juce::DeletedAtShutdown::deleteAll();
+
+    EXPECT_EQ (zelmora::ui::shadowCacheSize(), 0u);
+    EXPECT_TRUE (shadow.isValid()) << "a shadow in use keeps its pixels";
+    EXPECT_TRUE (getCachedShadowImage (320, 200, juce::Colours::black, 24, 12.0f).isValid());
 }
