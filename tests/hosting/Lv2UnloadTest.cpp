@@ -1,6 +1,6 @@
 // A host built on lilv loads the LV2 library for each instance and unloads it when the
-// instance goes; this test drives the library as such a host does. What the library allocated must go with it: repeated load, editor and
-// unload in one process levels off.
+// instance goes. This test drives the library as such a host does: what the library
+// allocated must go with it, so repeated load, editor and unload in one process levels off.
 #include "HostingSupport.h"
 #include "Lv2DirectHost.h"
 
