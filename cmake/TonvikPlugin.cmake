@@ -47,6 +47,10 @@ target_compile_definitions(Tonvik PUBLIC
     JucePlugin_LV2URI="https://zelmora.example/plugins/tonvik")
 
 target_sources(Tonvik PRIVATE src/plugin/PluginEntry.cpp)
+# The patched wrappers ask the processor through an interface header of the product.
+foreach(_format VST3 LV2)
+    target_include_directories(Tonvik_${_format} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
+endforeach()
 target_link_libraries(Tonvik PRIVATE tonvik_core tonvik_juce)
 
 set(TONVIK_ARTEFACTS_DIR "${CMAKE_CURRENT_BINARY_DIR}/Tonvik_artefacts/$<CONFIG>")

@@ -2,6 +2,8 @@
 # in the build tree, with these changes (Debian's JUCE stays as installed):
 #  - VST3: the private-data trailer of a saved state is bounds-checked before use and
 #    read by a checked reader; a stream is read to its end without overwriting itself.
+#  - VST3 and LV2: a state that the wrapper or the plug-in refuses is reported to the
+#    host as a failure (the plug-in answers through plugin/CheckedStateRestore.h).
 #  - LV2: the TTL's scale points carry plain parameter values (0, 1, 2 for a choice
 #    of three), matching lv2:minimum and lv2:maximum.
 # Every change looks for its anchor text and stops the configure step if JUCE changed.
@@ -66,16 +68,33 @@ function(tonvik_patch_plugin_wrappers)
                         "${patches}/Vst3StreamRead.inc")
     _tonvik_replace_once(vst3 "if (bytesRead <= 0 || (status != kResultTrue"
                               "if (bytesRead <= 0 || bytesRead > (Steinberg::int32) bytesPerBlock || (status != kResultTrue")
+    _tonvik_replace_once(vst3 "#include <juce_audio_processors/format_types/juce_VST3Common.h>\n"
+                              "#include <juce_audio_processors/format_types/juce_VST3Common.h>\n#include \"plugin/CheckedStateRestore.h\"\n")
+    _tonvik_splice(vst3 "    void loadStateData (const void* data, int size)"
+                        "    bool readFromMemoryStream (IBStream* state)"
+                        "${patches}/Vst3LoadStateData.inc")
+    string(CONCAT set_state_reads
+        "            if (! getHostType().isFruityLoops() && readFromMemoryStream (state))\n"
+        "                return kResultTrue;\n\n"
+        "            if (readFromUnknownStream (state))\n"
+        "                return kResultTrue;\n")
+    string(REPLACE "return kResultTrue;" "return stateRefused ? kResultFalse : kResultTrue;" checked_reads "${set_state_reads}")
+    _tonvik_replace_once(vst3 "${set_state_reads}" "${checked_reads}")
     tonvik_write_if_changed("${copy}/VST3/juce_VST3_Wrapper.cpp" "${vst3}")
 
     file(READ "${original}/LV2/juce_LV2_Client.cpp" lv2)
     _tonvik_replace_once(lv2 "rdf:value \" << value << "
         "rdf:value \" << [&] { if (auto* ranged = dynamic_cast<const RangedAudioParameter*> (&param)) return ranged->convertFrom0to1 (value); return value; }() << ")
+    _tonvik_replace_once(lv2 "#include <fstream>\n" "#include <fstream>\n#include \"plugin/CheckedStateRestore.h\"\n")
+    _tonvik_splice(lv2 "        block.fromBase64Encoding (text);"
+                       "    std::unique_ptr<AudioProcessorEditor> createEditor()"
+                       "${patches}/Lv2RestoreStatus.inc")
     tonvik_write_if_changed("${copy}/LV2/juce_LV2_Client.cpp" "${lv2}")
 
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
         "${original}/VST3/juce_VST3_Wrapper.cpp" "${original}/LV2/juce_LV2_Client.cpp"
         "${patches}/Vst3PrivateState.inc" "${patches}/Vst3SetState.inc" "${patches}/Vst3StreamRead.inc"
+        "${patches}/Vst3LoadStateData.inc" "${patches}/Lv2RestoreStatus.inc"
         "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
 
     foreach(kind VST3 LV2)

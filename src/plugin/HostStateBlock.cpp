@@ -125,16 +125,21 @@ void TonvikAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 //==============================================================================
 void TonvikAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    restoreStateInformation (data, sizeInBytes);
+}
+
+bool TonvikAudioProcessor::restoreStateInformation (const void* data, int sizeInBytes)
+{
     using namespace tonvik::state;
 
     const juce::ScopedLock sl (stateLock);
 
     if (sizeInBytes <= 0 || ! isPlausibleTaggedXmlBlock (data, (size_t) sizeInBytes, maxStateBlockBytes, maxStateDocumentTags))
-        return;
+        return false;
 
     const auto root = parseTaggedXmlBlock (data, (size_t) sizeInBytes);
     if (root == nullptr || root->getTagName() != "tonvikState")
-        return;
+        return false;
 
     std::array<SlotRestoreState, 2> records;
     const auto* ui = findChildWithExactTag (*root, "UI");
@@ -214,7 +219,7 @@ void TonvikAudioProcessor::setStateInformation (const void* data, int sizeInByte
     }
 
     if (! records[0].hasState && ! records[1].hasState)
-        return;
+        return false;
 
     const auto wantA = root->getBoolAttribute ("isStateA", true);
     const auto active = records[wantA ? 0 : 1].hasState ? (wantA ? 0 : 1) : (wantA ? 1 : 0);
@@ -275,4 +280,6 @@ void TonvikAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
     nonParameterStateChanged.store (true);
     rtAsync.pending.store (true);
+
+    return true;
 }

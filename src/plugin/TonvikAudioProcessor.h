@@ -8,6 +8,7 @@
 #include "engine/CutoffParameter.h"
 #include "plugin/MessageThreadPoller.h"
 #include "engine/ParameterIds.h"
+#include "plugin/CheckedStateRestore.h"
 #include "irlibrary/UserCabLibraries.h"
 #include "state/MillisecondClock.h"
 #include "state/PresetManager.h"
@@ -24,7 +25,8 @@ class TonvikAudioProcessor : public juce::AudioProcessor,
                              public juce::ChangeBroadcaster,
                              public juce::AsyncUpdater,
                              public juce::Timer,
-                             public juce::AudioProcessorValueTreeState::Listener
+                             public juce::AudioProcessorValueTreeState::Listener,
+                             public tonvik::CheckedStateRestore
 {
 public:
     TonvikAudioProcessor();
@@ -54,6 +56,7 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    bool restoreStateInformation (const void* data, int sizeInBytes) override;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 

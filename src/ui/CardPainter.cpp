@@ -9,10 +9,24 @@ namespace
 {
 using ShadowKey = std::tuple<int, int, int, int, int>;
 
+/** The blurred shadows made so far, dropped when the framework shuts down: a library that
+    is unloaded with its last instance leaves none behind. */
+class ShadowImageCache : private juce::DeletedAtShutdown
+{
+public:
+    ShadowImageCache() = default;
+    ~ShadowImageCache() override { clearSingletonInstance(); }
+
+    std::map<ShadowKey, juce::Image> images;
+
+    JUCE_DECLARE_SINGLETON (ShadowImageCache, false)
+};
+
+JUCE_IMPLEMENT_SINGLETON (ShadowImageCache)
+
 std::map<ShadowKey, juce::Image>& shadowCache()
 {
-    static auto* cache = new std::map<ShadowKey, juce::Image>();
-    return *cache;
+    return ShadowImageCache::getInstance()->images;
 }
 
 int shadowMargin (int blur) { return 2 * juce::jmax (blur, 2) + 6; }

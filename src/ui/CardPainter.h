@@ -30,8 +30,8 @@ const CardStyle& dialogCardStyle();
 void paintCard (juce::Graphics& g, const CardStyle& style, juce::Rectangle<float> bounds);
 
 /** A blurred rounded rectangle of the given size with a margin of 2 * max(blur, 2) + 6
-    pixels on every side, made once per size, radius, blur and colour and kept for
-    the life of the process. Message thread only. */
+    pixels on every side, made once per size, radius, blur and colour and kept until
+    the framework shuts down. Message thread only. */
 const juce::Image& getCachedShadowImage (int width, int height, juce::Colour colour, int blur, float cornerRadius);
 
 namespace zelmora::ui

@@ -54,36 +54,50 @@ bool styleNamesBold (const juce::String& style)
 
 namespace
 {
-/** A heap holder that is never destroyed, so the typeface outlives static destruction. */
-const juce::Typeface::Ptr& holdEmbeddedFace (const char* variableName)
+/** The embedded typefaces, created together on first use and released when the framework
+    shuts down: a library that is unloaded with its last instance leaves no faces, and so no
+    FreeType, behind. A font that still uses a face keeps it alive by its own reference. */
+class EmbeddedTypefaceHolder : private juce::DeletedAtShutdown
 {
-    return *new juce::Typeface::Ptr (
-        zelmora::ui::createTypefaceFromResource (tonvik::resources::embeddedResourceSource(), variableName));
-}
+public:
+    EmbeddedTypefaceHolder() = default;
+    ~EmbeddedTypefaceHolder() override { clearSingletonInstance(); }
+
+    const juce::Typeface::Ptr medium { create ("MontserratMedium_ttf") };
+    const juce::Typeface::Ptr light { create ("MontserratLight_ttf") };
+    const juce::Typeface::Ptr bold { create ("MontserratBold_ttf") };
+    const juce::Typeface::Ptr jostBlack { create ("JostBlack_ttf") };
+
+    JUCE_DECLARE_SINGLETON (EmbeddedTypefaceHolder, false)
+
+private:
+    static juce::Typeface::Ptr create (const char* variableName)
+    {
+        return zelmora::ui::createTypefaceFromResource (tonvik::resources::embeddedResourceSource(), variableName);
+    }
+};
+
+JUCE_IMPLEMENT_SINGLETON (EmbeddedTypefaceHolder)
 } // namespace
 
 juce::Typeface::Ptr getMontserratMediumTypeface()
 {
-    static const juce::Typeface::Ptr& face = holdEmbeddedFace ("MontserratMedium_ttf");
-    return face;
+    return EmbeddedTypefaceHolder::getInstance()->medium;
 }
 
 juce::Typeface::Ptr getMontserratLightTypeface()
 {
-    static const juce::Typeface::Ptr& face = holdEmbeddedFace ("MontserratLight_ttf");
-    return face;
+    return EmbeddedTypefaceHolder::getInstance()->light;
 }
 
 juce::Typeface::Ptr getMontserratBoldTypeface()
 {
-    static const juce::Typeface::Ptr& face = holdEmbeddedFace ("MontserratBold_ttf");
-    return face;
+    return EmbeddedTypefaceHolder::getInstance()->bold;
 }
 
 juce::Typeface::Ptr getJostBlackTypeface()
 {
-    static const juce::Typeface::Ptr& face = holdEmbeddedFace ("JostBlack_ttf");
-    return face;
+    return EmbeddedTypefaceHolder::getInstance()->jostBlack;
 }
 
 void preloadEmbeddedTypefaces()

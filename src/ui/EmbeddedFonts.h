@@ -4,8 +4,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-/** The four typefaces compiled into the plug-in, created once per process and
-    never released. A holder whose resource is missing or not a font stays null. */
+/** The four typefaces compiled into the plug-in, created together on first use and
+    released when the framework shuts down (a font in use keeps its own face). A face
+    whose resource is missing or not a font is null. */
 juce::Typeface::Ptr getMontserratMediumTypeface();
 juce::Typeface::Ptr getMontserratLightTypeface();
 juce::Typeface::Ptr getMontserratBoldTypeface();

@@ -242,7 +242,7 @@ TEST_F (HostState, UnusableBlocksChangeNothing)
     {
         const auto before = ObservableState::of (processor);
         const auto block = c.make();
-        restore (block);
+        EXPECT_FALSE (processor.restoreStateInformation (block.getData(), (int) block.getSize())) << c.name;
         EXPECT_TRUE (ObservableState::of (processor) == before) << c.name;
     }
 
@@ -307,7 +307,8 @@ TEST_F (HostState, BrokenSlotFallsBackToACopyOfTheOther)
     for (const auto& [name, textA] : cases)
     {
         SCOPED_TRACE (name);
-        restore (edited ([&, textA = textA] (juce::XmlElement& root) { setText (*childOf (root, "STATE_A"), textA); }));
+        const auto block = edited ([&, textA = textA] (juce::XmlElement& root) { setText (*childOf (root, "STATE_A"), textA); });
+        EXPECT_TRUE (processor.restoreStateInformation (block.getData(), (int) block.getSize())) << "a slot's fallback is applied";
 
         EXPECT_FALSE (processor.isStateA.load()) << "the surviving slot becomes active";
         EXPECT_FLOAT_EQ (plain ("push"), 70.0f);

@@ -1,0 +1,150 @@
+#include "Lv2DirectHost.h"
+
+#include "HostingSupport.h"
+
+#include <lv2/atom/atom.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/instance-access/instance-access.h>
+#include <lv2/options/options.h>
+
+#include <dlfcn.h>
+
+#include <vector>
+
+namespace tonvik::hosting
+{
+Lv2DirectHost::Lv2DirectHost()
+{
+    const auto bundle = lv2Folder().getChildFile ("Tonvik.lv2");
+    library = dlopen (bundle.getChildFile ("libTonvik.so").getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+        return;
+
+    using DescriptorFunction = const LV2_Descriptor* (*) (uint32_t);
+    if (auto* entry = reinterpret_cast<DescriptorFunction> (dlsym (library, "lv2_descriptor")))
+        descriptor = entry (0);
+    if (descriptor == nullptr)
+        return;
+
+    const LV2_Options_Option options[] {
+        { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), map (LV2_ATOM__Int), &maxBlockLength },
+        { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
+    };
+    const LV2_Feature mapping { LV2_URID__map, &mapFeature };
+    const LV2_Feature bounded { LV2_BUF_SIZE__boundedBlockLength, nullptr };
+    const LV2_Feature optionsFeature { LV2_OPTIONS__options, const_cast<LV2_Options_Option*> (options) };
+    const LV2_Feature* features[] { &mapping, &bounded, &optionsFeature, nullptr };
+
+    const auto bundlePath = bundle.getFullPathName() + "/";
+    handle = descriptor->instantiate (descriptor, sampleRate, bundlePath.toRawUTF8(), features);
+    if (handle != nullptr && descriptor->extension_data != nullptr)
+        state = static_cast<const LV2_State_Interface*> (descriptor->extension_data (LV2_STATE__interface));
+}
+
+Lv2DirectHost::~Lv2DirectHost()
+{
+    closeEditor();
+    if (handle != nullptr)
+        descriptor->cleanup (handle);
+    if (library != nullptr)
+        dlclose (library);
+}
+
+bool Lv2DirectHost::openEditor (void* parentWindow)
+{
+    if (handle == nullptr || ui != nullptr)
+        return false;
+
+    using UiDescriptorFunction = const LV2UI_Descriptor* (*) (uint32_t);
+    if (auto* entry = reinterpret_cast<UiDescriptorFunction> (dlsym (library, "lv2ui_descriptor")))
+        uiDescriptor = entry (0);
+    if (uiDescriptor == nullptr)
+        return false;
+
+    const LV2_Feature mapping { LV2_URID__map, &mapFeature };
+    const LV2_Feature instance { LV2_INSTANCE_ACCESS_URI, handle };
+    const LV2_Feature parent { LV2_UI__parent, parentWindow };
+    const LV2_Feature resize { LV2_UI__resize, &resizeFeature };
+    const LV2_Feature* features[] { &mapping, &instance, &parent, &resize, nullptr };
+
+    const auto write = [] (LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {};
+    const auto bundlePath = lv2Folder().getChildFile ("Tonvik.lv2").getFullPathName() + "/";
+    LV2UI_Widget widget = nullptr;
+    ui = uiDescriptor->instantiate (uiDescriptor, descriptor->URI, bundlePath.toRawUTF8(), write, this, &widget, features);
+    if (ui != nullptr && uiDescriptor->extension_data != nullptr)
+        uiIdle = static_cast<const LV2UI_Idle_Interface*> (uiDescriptor->extension_data (LV2_UI__idleInterface));
+    return ui != nullptr;
+}
+
+void Lv2DirectHost::idleEditor()
+{
+    if (ui != nullptr && uiIdle != nullptr)
+        uiIdle->idle (ui);
+}
+
+void Lv2DirectHost::closeEditor()
+{
+    if (ui != nullptr)
+        uiDescriptor->cleanup (ui);
+    ui = nullptr;
+    uiIdle = nullptr;
+}
+
+LV2_URID Lv2DirectHost::map (const char* uri)
+{
+    return urids.emplace (uri, (LV2_URID) urids.size() + 1).first->second;
+}
+
+namespace
+{
+struct StoredValue
+{
+    LV2_URID key = 0;
+    std::string text;
+};
+
+struct RetrievedValue
+{
+    LV2_URID key = 0;
+    LV2_URID type = 0;
+    const std::string* text = nullptr;
+};
+} // namespace
+
+juce::String Lv2DirectHost::savedState()
+{
+    std::vector<StoredValue> stored;
+    const auto store = [] (LV2_State_Handle target, uint32_t key, const void* value, size_t size, uint32_t, uint32_t)
+    {
+        static_cast<std::vector<StoredValue>*> (target)->push_back ({ key, std::string (static_cast<const char*> (value), size) });
+        return LV2_STATE_SUCCESS;
+    };
+
+    if (state->save (handle, store, &stored, 0, nullptr) != LV2_STATE_SUCCESS || stored.size() != 1)
+        return {};
+
+    stateKey = stored.front().key;
+    return juce::String::fromUTF8 (stored.front().text.c_str());
+}
+
+LV2_State_Status Lv2DirectHost::restoreState (const juce::String& text)
+{
+    if (stateKey == 0)
+        savedState();
+
+    const std::string value = text.toStdString();
+    RetrievedValue retrieved { stateKey, map (LV2_ATOM__String), &value };
+    const auto retrieve = [] (LV2_State_Handle source, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags) -> const void*
+    {
+        const auto& r = *static_cast<const RetrievedValue*> (source);
+        if (key != r.key)
+            return nullptr;
+        *size = r.text->size() + 1;
+        *type = r.type;
+        *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+        return r.text->c_str();
+    };
+
+    return state->restore (handle, retrieve, &retrieved, 0, nullptr);
+}
+} // namespace tonvik::hosting
