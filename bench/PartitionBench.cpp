@@ -1,7 +1,6 @@
-// B8: one engine alone at 48 kHz for IR lengths, partition sizes, head lengths (0 =
-// uniform) and host blocks: the measurements behind PartitionedConvolution's choice
-// of partition and head. The cheapest head per length goes into its tables; the
-// worst block shows what a longer head costs in the block that computes its tail.
+// B8: one engine alone at 48 kHz for IR lengths, partition sizes and host blocks: the
+// measurements behind PartitionedConvolution's choice of partition. The worst block
+// shows what the calls that finish the later parts' transforms cost.
 #include "BenchSignals.h"
 
 #include "engine/cabpath/PartitionedConvolution.h"
@@ -23,12 +22,10 @@ void B8_Partition (benchmark::State& state)
 {
     const auto taps = (int) state.range (0);
     const auto partition = (int) state.range (1);
-    const auto head = (int) state.range (2);
-    const auto blockSize = (int) state.range (3);
+    const auto blockSize = (int) state.range (2);
     const double sampleRate = 48000.0;
 
-    juce::dsp::ConvolutionMessageQueue queue;
-    PartitionedConvolution engine (queue, partition, head);
+    PartitionedConvolution engine (partition);
     engine.loadImpulseResponse (makeDecayingIR (taps), sampleRate);
     engine.prepare (sampleRate);
     engine.reset();
@@ -59,20 +56,17 @@ void B8_Partition (benchmark::State& state)
 void partitionCases (benchmark::internal::Benchmark* b)
 {
     const int tapCounts[] = { 4800, 9600, 24000, 48000, 96000, 144000 };
-    const int heads[] = { 0, 512, 1024, 2048, 4096, 8192 };
     struct Run { int partition, block; };
-    const Run runs[] = { { 64, 64 }, { 128, 128 }, { 256, 64 }, { 256, 128 } };
+    const Run runs[] = { { 64, 64 }, { 128, 128 }, { 256, 64 }, { 256, 128 }, { 256, 256 } };
 
     for (auto taps : tapCounts)
         for (const auto& run : runs)
-            for (auto head : heads)
-                if (head == 0 || (head > run.partition && head < taps))
-                    b->Args ({ taps, run.partition, head, run.block });
+            b->Args ({ taps, run.partition, run.block });
 }
 } // namespace
 
 BENCHMARK (B8_Partition)
     ->Apply (partitionCases)
-    ->ArgNames ({ "taps", "partition", "head", "block" })
+    ->ArgNames ({ "taps", "partition", "block" })
     ->Unit (benchmark::kMillisecond)
     ->Iterations (2);

@@ -58,8 +58,7 @@ TEST (FftBackend, FrameworkFftRunsOnFftw)
 TEST (FftBackend, ConvolutionEnginesRunOnFftw)
 {
     const double rate = 48000.0;
-    juce::dsp::ConvolutionMessageQueue queue;
-    PartitionedConvolution engine (queue, 256, 0);
+    PartitionedConvolution engine (256);
 
     juce::AudioBuffer<float> ir (1, 3000);
     ir.clear();
