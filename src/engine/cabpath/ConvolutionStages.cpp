@@ -11,14 +11,13 @@ namespace sp = tonvik::spectra;
 void StageStorage::build (const float* ir, int taps, int partitionSize)
 {
     size = partitionSize;
-    bins = size + 1;
-    stride = sp::strideFor (bins);
+    stride = size;
     numPartitions = std::max (1, (taps + size - 1) / size);
     fft = &RealFft::ofSize (2 * size);
 
     window = FftwBuffer ((size_t) 2 * (size_t) size);
     timeOut = FftwBuffer ((size_t) 2 * (size_t) size);
-    complexScratch = FftwBuffer ((size_t) 2 * (size_t) stride);
+    complexScratch = FftwBuffer ((size_t) 2 * (size_t) size + 2);
     irSpectra = FftwBuffer ((size_t) numPartitions * 2 * (size_t) stride);
     inputSpectra = FftwBuffer ((size_t) numPartitions * 2 * (size_t) stride);
 
@@ -31,7 +30,7 @@ void StageStorage::build (const float* ir, int taps, int partitionSize)
         for (int i = 0; i < count; ++i)
             window.data()[i] = ir[p * size + i] * scale;
         fft->forward (window.data(), complexScratch.data());
-        sp::split (complexScratch.data(), irRe (p), irIm (p), bins);
+        sp::split (complexScratch.data(), irRe (p), irIm (p), size);
     }
 
     clear();
@@ -48,7 +47,7 @@ void StageStorage::transformInto (const float* samples, int slot) noexcept
 {
     // Out-of-place real transforms leave their input as it is.
     fft->forward (const_cast<float*> (samples), complexScratch.data());
-    sp::split (complexScratch.data(), inputRe (slot), inputIm (slot), bins);
+    sp::split (complexScratch.data(), inputRe (slot), inputIm (slot), size);
 }
 
 void StageStorage::accumulate (float* accRe, float* accIm, int newestSlot, int from, int count) noexcept
@@ -65,6 +64,7 @@ void ImmediateStage::build (const float* ir, int taps, int partitionSize)
 {
     StageStorage::build (ir, taps, partitionSize);
     older = FftwBuffer ((size_t) 2 * (size_t) stride);
+    sum = FftwBuffer ((size_t) 2 * (size_t) stride);
     current = 0;
 }
 
@@ -82,8 +82,11 @@ void ImmediateStage::process (const float* in, float* out, int numSamples, int p
     transformInto (w, current);
     auto* olderRe = older.data();
     auto* olderIm = olderRe + stride;
-    sp::multiplyAddInterleaved (complexScratch.data(), olderRe, olderIm, inputRe (current), inputIm (current),
-                                irRe (0), irIm (0), bins);
+    auto* sumRe = sum.data();
+    auto* sumIm = sumRe + stride;
+    std::memcpy (sumRe, olderRe, (size_t) 2 * (size_t) stride * sizeof (float));
+    sp::multiplyAdd (sumRe, sumIm, inputRe (current), inputIm (current), irRe (0), irIm (0), stride);
+    sp::interleave (sumRe, sumIm, complexScratch.data(), size);
     fft->inverse (complexScratch.data(), timeOut.data());
     std::memcpy (out, timeOut.data() + size + position, (size_t) numSamples * sizeof (float));
 
@@ -176,7 +179,7 @@ void DelayedStage::runStep (int step) noexcept
     }
     else
     {
-        sp::interleave (accRe, accIm, complexScratch.data(), bins);
+        sp::interleave (accRe, accIm, complexScratch.data(), size);
         fft->inverse (complexScratch.data(), timeOut.data());
     }
 }

@@ -31,7 +31,7 @@ protected:
     void accumulate (float* accRe, float* accIm, int newestSlot, int from, int count) noexcept;
 
     const RealFft* fft = nullptr;
-    int size = 0, bins = 0, stride = 0, numPartitions = 0;
+    int size = 0, stride = 0, numPartitions = 0; // a split spectrum holds `stride` = `size` of each part
     FftwBuffer irSpectra, inputSpectra;
     FftwBuffer window, complexScratch, timeOut;
     int filled = 0; // input spectra written since the last clear, at most numPartitions
@@ -51,6 +51,7 @@ public:
 
 private:
     FftwBuffer older; // split sum of all but the newest partition's products
+    FftwBuffer sum;
     int current = 0;
 };
 

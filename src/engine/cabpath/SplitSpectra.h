@@ -1,54 +1,18 @@
 #pragma once
 
-// A spectrum of `bins` complex values is kept split: `stride` real parts, then `stride`
-// imaginary ones, both zero beyond `bins`. The stride is a multiple of 16 floats, so every
-// spectrum of FFTW-aligned storage starts aligned and loops run over whole vectors.
+// The spectrum of a real transform of 2 * n points is kept split in n real parts and n
+// imaginary parts. Bins 0 and n are both real, so the imaginary slot of bin 0 carries the
+// real part of bin n: n is a power of two, the arrays stay aligned and every loop runs over
+// whole vectors.
 namespace tonvik::spectra
 {
-inline int strideFor (int bins) noexcept { return (bins + 15) / 16 * 16; }
+/** From FFTW's interleaved n + 1 bins into split form. */
+void split (const float* interleaved, float* re, float* im, int n) noexcept;
 
-/** From interleaved complex (as FFTW gives) into split form. */
-inline void split (const float* __restrict interleaved, float* __restrict re, float* __restrict im, int bins) noexcept
-{
-    for (int k = 0; k < bins; ++k)
-    {
-        re[k] = interleaved[2 * k];
-        im[k] = interleaved[2 * k + 1];
-    }
-}
+/** From split form into FFTW's interleaved n + 1 bins. */
+void interleave (const float* re, const float* im, float* interleaved, int n) noexcept;
 
-/** acc += x * h over `stride` bins. */
-inline void multiplyAdd (float* __restrict accRe, float* __restrict accIm,
-                         const float* __restrict xRe, const float* __restrict xIm,
-                         const float* __restrict hRe, const float* __restrict hIm, int stride) noexcept
-{
-    for (int k = 0; k < stride; ++k)
-    {
-        accRe[k] += xRe[k] * hRe[k] - xIm[k] * hIm[k];
-        accIm[k] += xRe[k] * hIm[k] + xIm[k] * hRe[k];
-    }
-}
-
-/** interleaved = acc + x * h, for the inverse transform. */
-inline void multiplyAddInterleaved (float* __restrict interleaved,
-                                    const float* __restrict accRe, const float* __restrict accIm,
-                                    const float* __restrict xRe, const float* __restrict xIm,
-                                    const float* __restrict hRe, const float* __restrict hIm, int bins) noexcept
-{
-    for (int k = 0; k < bins; ++k)
-    {
-        interleaved[2 * k] = accRe[k] + xRe[k] * hRe[k] - xIm[k] * hIm[k];
-        interleaved[2 * k + 1] = accIm[k] + xRe[k] * hIm[k] + xIm[k] * hRe[k];
-    }
-}
-
-/** interleaved = acc, for the inverse transform. */
-inline void interleave (const float* __restrict re, const float* __restrict im, float* __restrict interleaved, int bins) noexcept
-{
-    for (int k = 0; k < bins; ++k)
-    {
-        interleaved[2 * k] = re[k];
-        interleaved[2 * k + 1] = im[k];
-    }
-}
+/** acc += x * h over n split bins. */
+void multiplyAdd (float* accRe, float* accIm, const float* xRe, const float* xIm,
+                  const float* hRe, const float* hIm, int n) noexcept;
 } // namespace tonvik::spectra
