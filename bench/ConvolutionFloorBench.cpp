@@ -2,7 +2,8 @@
 // convolution, a complex multiply-accumulate over FFT-sized spectra.
 // B1c: the four convolvers of B1 alone (CORAL I and DIAMOND I on both channels, 48 kHz,
 // 128-sample blocks), against the lower bound that rate gives for an ideal two-level
-// non-uniform partitioning of the same IRs.
+// non-uniform partitioning of the same IRs; "B1c framework": the framework's convolution
+// on the same IRs, as the reference.
 #include "BenchResults.h"
 #include "BenchSettings.h"
 #include "ProcessorRunner.h"
@@ -22,6 +23,10 @@ constexpr int floorBins = 1025; // the spectrum of a 2048-point real FFT
 constexpr int floorPartitions = 12;
 constexpr double flopsPerComplexMac = 8.0;
 
+// The same code generation as the engine's own multiply-add, so the floor is this core's best.
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
+__attribute__ ((target_clones ("arch=haswell", "default")))
+#endif
 void multiplyAccumulate (const float* __restrict aRe, const float* __restrict aIm,
                          const float* __restrict bRe, const float* __restrict bIm,
                          float* __restrict accRe, float* __restrict accIm, int n) noexcept
@@ -123,8 +128,13 @@ void B1c_ConvolutionOfB1 (benchmark::State& state)
     tonvik::bench::convolutionLowerBoundFlopsPerSecond() = boundFlops;
 
     tonvik::bench::ConvolverRunner runner (irs, blockSize);
+    tonvik::bench::ConvolverRunner framework (irs, blockSize, true);
     for (auto _ : state)
+    {
         runner.runPass();
+        framework.runPass();
+    }
+    framework.finish (state, "B1c framework");
     const auto row = runner.finish (state, "B1c");
 
     state.counters["bound_mflop_per_s"] = boundFlops * 1.0e-6;
