@@ -76,12 +76,22 @@ void PacedSettings (benchmark::State& state)
 
     ProcessorRunner oneCab (scenario ("one cab paced", applyOneCab));
     ProcessorRunner defaults (scenario ("defaults paced", [] (TonvikAudioProcessor& p) { applyDefaultPreset (p); }));
+    ProcessorRunner noCabs (scenario ("no cabs paced", applyNoCabs));
+    const auto cab1 = defaultCab1Index();
+    ConvolverRunner convolvers ({ cab1, cab1 }, block, false, true);
+    ConvolverRunner framework ({ cab1, cab1 }, block, true, true);
     for (auto _ : state)
     {
         oneCab.runPass();
         defaults.runPass();
+        noCabs.runPass();
+        convolvers.runPass();
+        framework.runPass();
     }
 
+    noCabs.finish (state);
+    convolvers.finish (state, "one cab convolvers paced" + suffix);
+    framework.finish (state, "framework convolvers paced" + suffix);
     defaults.finish (state);
     oneCab.finish (state);
 }

@@ -14,11 +14,12 @@ void evictCaches() noexcept
 {
     // Twice the 32 MB of a large desktop or server L3.
     constexpr size_t evictionBytes = (size_t) 64 << 20;
-    static std::vector<unsigned char> lines (evictionBytes, 0);
+    // Read, not written: the block that follows should not pay for writing dirty lines back.
+    static const std::vector<unsigned char> lines (evictionBytes, 1);
+    unsigned sum = 0;
     for (size_t i = 0; i < lines.size(); i += 64)
-        ++lines[i];
-    benchmark::DoNotOptimize (lines.data());
-    benchmark::ClobberMemory();
+        sum += lines[i];
+    benchmark::DoNotOptimize (sum);
 }
 
 namespace
@@ -155,8 +156,8 @@ struct ConvolverRunner::Slots
     size_t size() const noexcept { return juce::jmax (slots.size(), references.size()); }
 };
 
-ConvolverRunner::ConvolverRunner (const std::vector<int>& factoryIndexes, int blockSizeToUse, bool framework)
-    : slots (std::make_unique<Slots>()), blockSize (blockSizeToUse)
+ConvolverRunner::ConvolverRunner (const std::vector<int>& factoryIndexes, int blockSizeToUse, bool framework, bool pacedBlocks)
+    : slots (std::make_unique<Slots>()), blockSize (blockSizeToUse), paced (pacedBlocks)
 {
     const double sampleRate = 48000.0;
     for (auto index : factoryIndexes)
@@ -179,7 +180,7 @@ ConvolverRunner::ConvolverRunner (const std::vector<int>& factoryIndexes, int bl
         slot.loadInitialIRs (index);
     }
 
-    input = makeGuitarLikeInput (sampleRate, secondsPerPass);
+    input = makeGuitarLikeInput (sampleRate, paced ? 0.5 : secondsPerPass);
     block.setSize (1, blockSize);
 }
 
@@ -192,6 +193,9 @@ void ConvolverRunner::runPass()
 
     for (int pos = 0; pos + blockSize <= input.getNumSamples(); pos += blockSize)
     {
+        if (paced)
+            evictCaches();
+
         const auto start = std::chrono::steady_clock::now();
         {
             AllocationScope countAllocations;

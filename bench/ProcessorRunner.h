@@ -65,7 +65,7 @@ private:
 class ConvolverRunner
 {
 public:
-    ConvolverRunner (const std::vector<int>& factoryIndexes, int blockSize, bool framework = false);
+    ConvolverRunner (const std::vector<int>& factoryIndexes, int blockSize, bool framework = false, bool paced = false);
     ~ConvolverRunner();
 
     void runPass();
@@ -75,6 +75,7 @@ private:
     struct Slots;
     std::unique_ptr<Slots> slots;
     int blockSize;
+    bool paced;
     juce::AudioBuffer<float> input, block;
     BlockTimes times;
     uint64_t allocations = 0;

@@ -9,7 +9,7 @@ constexpr int smallestPartition = 64;
 constexpr int largestPartition = 256;
 
 // Each later part runs on partitions this many times larger than the part before it.
-constexpr int partitionGrowth = 4;
+constexpr int partitionGrowth = 8;
 
 // Larger transforms would make the call that finishes one too long.
 constexpr int largestTailPartition = 16384;
