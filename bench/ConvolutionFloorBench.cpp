@@ -23,19 +23,43 @@ constexpr int floorBins = 1025; // the spectrum of a 2048-point real FFT
 constexpr int floorPartitions = 12;
 constexpr double flopsPerComplexMac = 8.0;
 
-// The same code generation as the engine's own multiply-add, so the floor is this core's best.
-#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
-__attribute__ ((target_clones ("arch=haswell", "default")))
-#endif
-void multiplyAccumulate (const float* __restrict aRe, const float* __restrict aIm,
-                         const float* __restrict bRe, const float* __restrict bIm,
-                         float* __restrict accRe, float* __restrict accIm, int n) noexcept
+inline __attribute__ ((always_inline))
+void multiplyAccumulateBins (const float* __restrict aRe, const float* __restrict aIm,
+                             const float* __restrict bRe, const float* __restrict bIm,
+                             float* __restrict accRe, float* __restrict accIm, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
     {
         accRe[i] += aRe[i] * bRe[i] - aIm[i] * bIm[i];
         accIm[i] += aRe[i] * bIm[i] + aIm[i] * bRe[i];
     }
+}
+
+// The same code generation the engine's multiply-add gets on this CPU, so the floor is the core's best.
+void multiplyAccumulatePortable (const float* aRe, const float* aIm, const float* bRe, const float* bIm,
+                                 float* accRe, float* accIm, int n) noexcept
+{
+    multiplyAccumulateBins (aRe, aIm, bRe, bIm, accRe, accIm, n);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__ ((target ("avx2,fma")))
+void multiplyAccumulateAvx2 (const float* aRe, const float* aIm, const float* bRe, const float* bIm,
+                             float* accRe, float* accIm, int n) noexcept
+{
+    multiplyAccumulateBins (aRe, aIm, bRe, bIm, accRe, accIm, n);
+}
+#endif
+
+void multiplyAccumulate (const float* aRe, const float* aIm, const float* bRe, const float* bIm,
+                         float* accRe, float* accIm, int n) noexcept
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    static const bool avx2 = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+    if (avx2)
+        return multiplyAccumulateAvx2 (aRe, aIm, bRe, bIm, accRe, accIm, n);
+#endif
+    multiplyAccumulatePortable (aRe, aIm, bRe, bIm, accRe, accIm, n);
 }
 
 double measureFloor()

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace sp = tonvik::spectra;
+namespace cabSpectra = tonvik::spectra;
 
 //==============================================================================
 void StageStorage::build (const float* ir, int taps, int partitionSize)
@@ -30,7 +30,7 @@ void StageStorage::build (const float* ir, int taps, int partitionSize)
         for (int i = 0; i < count; ++i)
             window.data()[i] = ir[p * size + i] * scale;
         fft->forward (window.data(), complexScratch.data());
-        sp::split (complexScratch.data(), irRe (p), irIm (p), size);
+        cabSpectra::split (complexScratch.data(), irRe (p), irIm (p), size);
     }
 
     clear();
@@ -47,7 +47,7 @@ void StageStorage::transformInto (const float* samples, int slot) noexcept
 {
     // Out-of-place real transforms leave their input as it is.
     fft->forward (const_cast<float*> (samples), complexScratch.data());
-    sp::split (complexScratch.data(), inputRe (slot), inputIm (slot), size);
+    cabSpectra::split (complexScratch.data(), inputRe (slot), inputIm (slot), size);
 }
 
 void StageStorage::accumulate (float* accRe, float* accIm, int newestSlot, int from, int count) noexcept
@@ -55,7 +55,7 @@ void StageStorage::accumulate (float* accRe, float* accIm, int newestSlot, int f
     for (int j = from; j < from + count; ++j)
     {
         const auto slot = (newestSlot - j + numPartitions) % numPartitions;
-        sp::multiplyAdd (accRe, accIm, inputRe (slot), inputIm (slot), irRe (j), irIm (j), stride);
+        cabSpectra::multiplyAdd (accRe, accIm, inputRe (slot), inputIm (slot), irRe (j), irIm (j), stride);
     }
 }
 
@@ -85,8 +85,8 @@ void ImmediateStage::process (const float* in, float* out, int numSamples, int p
     auto* sumRe = sum.data();
     auto* sumIm = sumRe + stride;
     std::memcpy (sumRe, olderRe, (size_t) 2 * (size_t) stride * sizeof (float));
-    sp::multiplyAdd (sumRe, sumIm, inputRe (current), inputIm (current), irRe (0), irIm (0), stride);
-    sp::interleave (sumRe, sumIm, complexScratch.data(), size);
+    cabSpectra::multiplyAdd (sumRe, sumIm, inputRe (current), inputIm (current), irRe (0), irIm (0), stride);
+    cabSpectra::interleave (sumRe, sumIm, complexScratch.data(), size);
     fft->inverse (complexScratch.data(), timeOut.data());
     std::memcpy (out, timeOut.data() + size + position, (size_t) numSamples * sizeof (float));
 
@@ -179,7 +179,7 @@ void DelayedStage::runStep (int step) noexcept
     }
     else
     {
-        sp::interleave (accRe, accIm, complexScratch.data(), size);
+        cabSpectra::interleave (accRe, accIm, complexScratch.data(), size);
         fft->inverse (complexScratch.data(), timeOut.data());
     }
 }
