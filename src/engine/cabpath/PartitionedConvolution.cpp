@@ -79,18 +79,19 @@ void PartitionedConvolution::prepare (double sampleRate)
     const auto* taps = ir.getReadPointer (0);
 
     // The head ends where the first later part starts: twice that part's partition in.
-    auto tailPartition = partitionSize * partitionGrowth;
+    auto tailPartition = juce::jmin (partitionSize * partitionGrowth, largestTailPartition);
     const auto headTaps = juce::jmin (irSize, 2 * tailPartition);
     head.build (taps, headTaps, partitionSize);
 
-    for (auto start = 2 * tailPartition; start < irSize; tailPartition *= partitionGrowth)
+    for (auto start = 2 * tailPartition; start < irSize;)
     {
-        const auto next = tailPartition * partitionGrowth;
-        const auto end = next <= largestTailPartition ? juce::jmin (irSize, 2 * next) : irSize;
+        const auto next = juce::jmin (tailPartition * partitionGrowth, largestTailPartition);
+        const auto end = next > tailPartition ? juce::jmin (irSize, 2 * next) : irSize;
         tails.emplace_back();
         tails.back().build (taps + start, end - start, tailPartition);
         period = tailPartition;
         start = end;
+        tailPartition = next;
     }
 
     built = true;
