@@ -14,6 +14,48 @@ constexpr int partitionGrowth = 8;
 // Larger transforms would make the call that finishes one too long.
 constexpr int largestTailPartition = 16384;
 
+int partitionsFor (int taps, int partition) noexcept
+{
+    return (taps + partition - 1) / partition;
+}
+
+/** A later part's transforms and copies per sample, in units of one partition's
+    multiply-add per sample (measured with FFTW and the AVX2 multiply-add here). */
+double transformCost (int partition) noexcept
+{
+    return 9.5 + 1.2 * std::log2 ((double) partition / 128.0);
+}
+
+/** Modelled cost per sample of an IR of `length` taps whose first later part has
+    partitions of `firstTail`; the head's own transforms are the same for every layout. */
+double layoutCost (int length, int partition, int firstTail) noexcept
+{
+    auto cost = (double) partitionsFor (juce::jmin (length, 2 * firstTail), partition);
+    for (auto tail = firstTail, start = 2 * firstTail; start < length;)
+    {
+        const auto next = juce::jmin (tail * partitionGrowth, largestTailPartition);
+        const auto end = next > tail ? juce::jmin (length, 2 * next) : length;
+        cost += transformCost (tail) + partitionsFor (end - start, tail);
+        start = end;
+        tail = next;
+    }
+    return cost;
+}
+
+/** The first later part's partition for the cheapest layout, or 0 to run the IR all as head. */
+int firstTailFor (int length, int partition) noexcept
+{
+    auto best = 0;
+    auto bestCost = (double) partitionsFor (length, partition);
+    for (auto tail = 2 * partition; tail <= largestTailPartition && 2 * tail < length; tail *= 2)
+        if (const auto cost = layoutCost (length, partition, tail); cost < bestCost)
+        {
+            best = tail;
+            bestCost = cost;
+        }
+    return best;
+}
+
 /** The framework's resampling of an IR, so that its sound stays as it was. */
 juce::AudioBuffer<float> resampledIR (const juce::AudioBuffer<float>& ir, double irRate, double rate)
 {
@@ -79,10 +121,15 @@ void PartitionedConvolution::prepare (double sampleRate)
     const auto* taps = ir.getReadPointer (0);
 
     // The head ends where the first later part starts: twice that part's partition in.
-    auto tailPartition = juce::jmin (partitionSize * partitionGrowth, largestTailPartition);
-    const auto headTaps = juce::jmin (irSize, 2 * tailPartition);
-    head.build (taps, headTaps, partitionSize);
+    auto tailPartition = firstTailFor (irSize, partitionSize);
+    if (tailPartition == 0)
+    {
+        head.build (taps, irSize, partitionSize);
+        built = true;
+        return;
+    }
 
+    head.build (taps, juce::jmin (irSize, 2 * tailPartition), partitionSize);
     for (auto start = 2 * tailPartition; start < irSize;)
     {
         const auto next = juce::jmin (tailPartition * partitionGrowth, largestTailPartition);

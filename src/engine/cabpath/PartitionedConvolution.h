@@ -10,9 +10,10 @@
     never the host's prepared maximum block size, and which allocates nothing while it runs.
 
     The head of the IR is convolved within each call (transforms of twice the partition);
-    later parts run on partitions eight times larger at each step, up to a limit, each
-    starting twice its partition into the IR, with their work spread over the calls of a
-    partition. Any block is fed in pieces that end on partition boundaries. */
+    later parts, each starting twice its partition into the IR, run on larger partitions
+    (the first chosen per IR length by a cost model, then eightfold at each step up to a
+    limit) with their work spread over the calls of a partition. Any block is fed in pieces
+    that end on partition boundaries. */
 class PartitionedConvolution
 {
 public:
