@@ -52,11 +52,16 @@ void StageStorage::transformInto (const float* samples, int slot) noexcept
 
 void StageStorage::accumulate (float* accRe, float* accIm, int newestSlot, int from, int count) noexcept
 {
-    for (int j = from; j < from + count; ++j)
+    const auto slotOf = [this, newestSlot] (int j) { return (newestSlot - j + numPartitions) % numPartitions; };
+    auto j = from;
+    for (; j + 1 < from + count; j += 2)
     {
-        const auto slot = (newestSlot - j + numPartitions) % numPartitions;
-        cabSpectra::multiplyAdd (accRe, accIm, inputRe (slot), inputIm (slot), irRe (j), irIm (j), stride);
+        const auto a = slotOf (j), b = slotOf (j + 1);
+        cabSpectra::multiplyAddTwice (accRe, accIm, inputRe (a), inputIm (a), irRe (j), irIm (j),
+                                      inputRe (b), inputIm (b), irRe (j + 1), irIm (j + 1), stride);
     }
+    if (j < from + count)
+        cabSpectra::multiplyAdd (accRe, accIm, inputRe (slotOf (j)), inputIm (slotOf (j)), irRe (j), irIm (j), stride);
 }
 
 //==============================================================================

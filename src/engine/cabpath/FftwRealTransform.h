@@ -42,8 +42,8 @@ public:
     /** Overwrites the spectrum. */
     void inverse (float* spectrum, float* time) const noexcept;
 
-    RealFft (int size, void* forwardPlan, void* inversePlan) noexcept
-        : size (size), forwardPlan (forwardPlan), inversePlan (inversePlan) {}
+    RealFft (int numPoints, void* forward, void* inverse) noexcept
+        : size (numPoints), forwardPlan (forward), inversePlan (inverse) {}
 
 private:
     int size;

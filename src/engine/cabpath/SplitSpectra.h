@@ -15,4 +15,8 @@ void interleave (const float* re, const float* im, float* interleaved, int n) no
 /** acc += x * h over n split bins. */
 void multiplyAdd (float* accRe, float* accIm, const float* xRe, const float* xIm,
                   const float* hRe, const float* hIm, int n) noexcept;
+
+/** acc += x * h + y * g over n split bins. */
+void multiplyAddTwice (float* accRe, float* accIm, const float* xRe, const float* xIm, const float* hRe, const float* hIm,
+                       const float* yRe, const float* yIm, const float* gRe, const float* gIm, int n) noexcept;
 } // namespace tonvik::spectra
