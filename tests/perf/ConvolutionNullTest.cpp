@@ -15,6 +15,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace tonvik::test;
@@ -252,3 +253,46 @@ TEST_P (EngineAgainstFramework, OutputNullsAgainstTheFrameworkConvolution)
 
 INSTANTIATE_TEST_SUITE_P (EveryIR, EngineAgainstFramework, ::testing::ValuesIn (engineNullCases()),
                           [] (const auto& info) { return info.param.name; });
+
+TEST (EngineReset, ResetAnywhereStartsFromSilence)
+{
+    // A long IR, so that the later parts are in the middle of their work at the reset.
+    const double rate = 48000.0;
+    const auto room = makeRoomIR (60000, rate);
+    juce::AudioBuffer<float> ir (room.buffer);
+
+    for (const auto& [partition, hostBlock, resetAfter] : { std::tuple { 64, 64, 20000 }, std::tuple { 128, 100, 33333 },
+                                                            std::tuple { 256, 480, 50001 } })
+    {
+        PartitionedConvolution engine (partition);
+        auto copy = ir;
+        engine.loadImpulseResponse (std::move (copy), rate);
+        engine.prepare (rate);
+
+        const auto before = makeWhiteNoise (resetAfter, 0.3, 5);
+        const auto after = makeWhiteNoise (80000, 0.1, 6);
+        const auto run = [&] (std::vector<float> samples)
+        {
+            for (int start = 0; start < (int) samples.size(); start += hostBlock)
+            {
+                float* channels[] = { samples.data() + start };
+                engine.process (juce::dsp::AudioBlock<float> (channels, 1, (size_t) std::min (hostBlock, (int) samples.size() - start)));
+            }
+            return samples;
+        };
+
+        run (before);
+        engine.reset();
+        const auto output = run (after);
+        const auto reference = convolveOffline (after, ir.getReadPointer (0), (size_t) ir.getNumSamples());
+
+        double errorEnergy = 0.0, referenceEnergy = 0.0;
+        for (size_t i = 0; i < output.size(); ++i)
+        {
+            const auto e = (double) output[i] - reference[i];
+            errorEnergy += e * e;
+            referenceEnergy += reference[i] * reference[i];
+        }
+        EXPECT_LT (10.0 * std::log10 (errorEnergy / referenceEnergy), -100.0) << "partition " << partition;
+    }
+}
