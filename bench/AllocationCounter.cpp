@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <new>
 
+#include <unistd.h>
+
 namespace
 {
 thread_local int scopeDepth = 0;
@@ -32,14 +34,15 @@ void* allocateAligned (std::size_t size, std::align_val_t alignment)
 }
 } // namespace
 
-// JUCE's HeapBlock and many C++ containers end up in malloc, so the C allocator
-// is counted too (glibc's own entry points do the work).
+// JUCE's HeapBlock and many C++ containers end up in malloc, so the C allocator is
+// counted too, every entry point of it, releases included (glibc's own functions do the work).
 extern "C"
 {
 void* __libc_malloc (std::size_t);
 void* __libc_calloc (std::size_t, std::size_t);
 void* __libc_realloc (void*, std::size_t);
 void* __libc_memalign (std::size_t, std::size_t);
+void __libc_free (void*);
 
 void* malloc (std::size_t size)
 {
@@ -70,6 +73,33 @@ int posix_memalign (void** out, std::size_t alignment, std::size_t size)
     noteAllocation();
     *out = __libc_memalign (alignment, size);
     return *out != nullptr ? 0 : 12;
+}
+
+// FFTW's own allocator, among others, comes in through these.
+void* memalign (std::size_t alignment, std::size_t size)
+{
+    noteAllocation();
+    return __libc_memalign (alignment, size);
+}
+
+void* valloc (std::size_t size)
+{
+    noteAllocation();
+    return __libc_memalign ((std::size_t) sysconf (_SC_PAGESIZE), size);
+}
+
+void* pvalloc (std::size_t size)
+{
+    noteAllocation();
+    const auto page = (std::size_t) sysconf (_SC_PAGESIZE);
+    return __libc_memalign (page, (size + page - 1) / page * page);
+}
+
+void free (void* p)
+{
+    if (p != nullptr)
+        noteAllocation();
+    __libc_free (p);
 }
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-/** Counts heap allocations made on the current thread while a scope is open:
+/** Counts heap calls (allocations and releases) made on the current thread while a scope is open:
     the benchmark wraps every processBlock call in one. */
 namespace tonvik::bench
 {

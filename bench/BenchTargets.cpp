@@ -39,9 +39,10 @@ void printTargets()
     if (results().empty())
         return;
 
-    std::printf ("\nRows, from this run:\n  %-24s %12s %10s %10s %8s\n", "row", "cpu ms/s", "p99 %", "max %", "allocs");
+    std::printf ("\nRows, from this run (heap calls: allocations and releases on the audio thread):\n  %-24s %12s %10s %10s %10s\n",
+                 "row", "cpu ms/s", "p99 %", "max %", "heap calls");
     for (const auto& [name, row] : results())
-        std::printf ("  %-24s %12.3f %10.2f %10.2f %8.0f\n", name.c_str(), row.cpuMsPerSecond, row.p99PercentOfPeriod,
+        std::printf ("  %-24s %12.3f %10.2f %10.2f %10.0f\n", name.c_str(), row.cpuMsPerSecond, row.p99PercentOfPeriod,
                      row.maxPercentOfPeriod, row.audioAllocations);
 
     std::printf ("\nTargets, from this run:\n");
@@ -53,12 +54,18 @@ void printTargets()
         ratioLine ("defaults / one cab" + suffix, "defaults" + suffix, "one cab" + suffix, 1.1);
         ratioLine ("no cabs / one cab" + suffix, "no cabs" + suffix, "one cab" + suffix, 0.15);
         ratioLine ("one cab / its two convolvers alone" + suffix, "one cab" + suffix, "one cab convolvers" + suffix, 1.15);
+        ratioLine ("one cab convolvers / framework reference" + suffix, "one cab convolvers" + suffix,
+                   "framework convolvers" + suffix, 0.5);
+        ratioLine ("one cab paced / one cab back to back" + suffix, "one cab paced" + suffix, "one cab" + suffix, 1.5);
+        ratioLine ("defaults paced / defaults back to back" + suffix, "defaults paced" + suffix, "defaults" + suffix, 1.5);
     }
+    ratioLine ("B1c / B1c framework", "B1c", "B1c framework", 0.5);
 
     double allocations = 0.0;
     for (const auto& [name, row] : results())
-        allocations += row.audioAllocations;
-    std::printf ("  %-44s %8.0f   (none: %s)\n", "audio-thread allocations, all rows", allocations,
+        if (name.find ("framework") == std::string::npos)
+            allocations += row.audioAllocations;
+    std::printf ("  %-44s %8.0f   (none: %s)\n", "audio-thread heap calls, all rows but references", allocations,
                  allocations == 0.0 ? "met" : "MISSED");
 
     blockLine ("B1");
@@ -72,8 +79,8 @@ void printTargets()
         const auto boundMs = 1000.0 * bound / floor;
         const auto ratio = conv->cpuMsPerSecond / boundMs;
         std::printf ("  floor %.2f GFLOP/s; B1's convolvers need at least %.1f MFLOP/s = %.2f ms/s;\n"
-                     "  they take %.2f ms/s = %.2fx that bound   (at most 4: %s)\n",
-                     floor * 1.0e-9, bound * 1.0e-6, boundMs, conv->cpuMsPerSecond, ratio, ratio <= 4.0 ? "met" : "MISSED");
+                     "  they take %.2f ms/s = %.2fx that bound   (at most 1.5: %s)\n",
+                     floor * 1.0e-9, bound * 1.0e-6, boundMs, conv->cpuMsPerSecond, ratio, ratio <= 1.5 ? "met" : "MISSED");
     }
 }
 } // namespace tonvik::bench

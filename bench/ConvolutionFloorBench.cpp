@@ -2,7 +2,8 @@
 // convolution, a complex multiply-accumulate over FFT-sized spectra.
 // B1c: the four convolvers of B1 alone (CORAL I and DIAMOND I on both channels, 48 kHz,
 // 128-sample blocks), against the lower bound that rate gives for an ideal two-level
-// non-uniform partitioning of the same IRs.
+// non-uniform partitioning of the same IRs; "B1c framework": the framework's convolution
+// on the same IRs, as the reference.
 #include "BenchResults.h"
 #include "BenchSettings.h"
 #include "ProcessorRunner.h"
@@ -22,15 +23,43 @@ constexpr int floorBins = 1025; // the spectrum of a 2048-point real FFT
 constexpr int floorPartitions = 12;
 constexpr double flopsPerComplexMac = 8.0;
 
-void multiplyAccumulate (const float* __restrict aRe, const float* __restrict aIm,
-                         const float* __restrict bRe, const float* __restrict bIm,
-                         float* __restrict accRe, float* __restrict accIm, int n) noexcept
+inline __attribute__ ((always_inline))
+void multiplyAccumulateBins (const float* __restrict aRe, const float* __restrict aIm,
+                             const float* __restrict bRe, const float* __restrict bIm,
+                             float* __restrict accRe, float* __restrict accIm, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
     {
         accRe[i] += aRe[i] * bRe[i] - aIm[i] * bIm[i];
         accIm[i] += aRe[i] * bIm[i] + aIm[i] * bRe[i];
     }
+}
+
+// The same code generation the engine's multiply-add gets on this CPU, so the floor is the core's best.
+void multiplyAccumulatePortable (const float* aRe, const float* aIm, const float* bRe, const float* bIm,
+                                 float* accRe, float* accIm, int n) noexcept
+{
+    multiplyAccumulateBins (aRe, aIm, bRe, bIm, accRe, accIm, n);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__ ((target ("avx2,fma")))
+void multiplyAccumulateAvx2 (const float* aRe, const float* aIm, const float* bRe, const float* bIm,
+                             float* accRe, float* accIm, int n) noexcept
+{
+    multiplyAccumulateBins (aRe, aIm, bRe, bIm, accRe, accIm, n);
+}
+#endif
+
+void multiplyAccumulate (const float* aRe, const float* aIm, const float* bRe, const float* bIm,
+                         float* accRe, float* accIm, int n) noexcept
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    static const bool avx2 = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+    if (avx2)
+        return multiplyAccumulateAvx2 (aRe, aIm, bRe, bIm, accRe, accIm, n);
+#endif
+    multiplyAccumulatePortable (aRe, aIm, bRe, bIm, accRe, accIm, n);
 }
 
 double measureFloor()
@@ -123,8 +152,13 @@ void B1c_ConvolutionOfB1 (benchmark::State& state)
     tonvik::bench::convolutionLowerBoundFlopsPerSecond() = boundFlops;
 
     tonvik::bench::ConvolverRunner runner (irs, blockSize);
+    tonvik::bench::ConvolverRunner framework (irs, blockSize, true);
     for (auto _ : state)
+    {
         runner.runPass();
+        framework.runPass();
+    }
+    framework.finish (state, "B1c framework");
     const auto row = runner.finish (state, "B1c");
 
     state.counters["bound_mflop_per_s"] = boundFlops * 1.0e-6;

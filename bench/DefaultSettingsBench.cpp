@@ -1,8 +1,11 @@
 // What a user pays for by default, at 48 kHz with blocks of 64 and 128 samples:
 // "defaults" (the Default preset), "one cab" (its cab 1 alone, every other stage off or
-// neutral), "no cabs" (both cabs off) and "one cab convolvers" (that cab's two convolvers
-// alone, on the same IR). The four run pass by pass in turn, so that other load on the
-// machine weighs on each of them alike and their ratios stay fair.
+// neutral), "no cabs" (both cabs off), "one cab convolvers" (that cab's two convolvers
+// alone, on the same IR) and "framework convolvers" (the framework's convolution on the same
+// IR, as the reference). They run pass by pass in turn, so that other load on the machine
+// weighs on each of them alike and their ratios stay fair.
+// "paced": "one cab" and "defaults" with the caches evicted before every block, as a host's
+// other work between two blocks does; shorter passes, as each block streams over 64 MB.
 #include "BenchSettings.h"
 #include "ProcessorRunner.h"
 
@@ -35,6 +38,7 @@ void DefaultSettings (benchmark::State& state)
     ProcessorRunner noCabs (scenario ("no cabs", applyNoCabs));
     const auto cab1 = defaultCab1Index();
     ConvolverRunner convolvers ({ cab1, cab1 }, block);
+    ConvolverRunner framework ({ cab1, cab1 }, block, true);
 
     for (auto _ : state)
     {
@@ -42,15 +46,58 @@ void DefaultSettings (benchmark::State& state)
         oneCab.runPass();
         noCabs.runPass();
         convolvers.runPass();
+        framework.runPass();
     }
 
     // The counters shown are those of the "defaults" row; every row goes into the targets.
     oneCab.finish (state);
     noCabs.finish (state);
     convolvers.finish (state, "one cab convolvers" + suffix);
+    framework.finish (state, "framework convolvers" + suffix);
     defaults.finish (state);
+}
+
+void PacedSettings (benchmark::State& state)
+{
+    const auto block = (int) state.range (0);
+    const auto suffix = " " + std::to_string (block);
+
+    const auto scenario = [&] (const char* name, std::function<void (TonvikAudioProcessor&)> settings)
+    {
+        Scenario s;
+        s.name = name + suffix;
+        s.settings = std::move (settings);
+        s.preparedBlock = block;
+        s.hostBlocks = { block };
+        s.paced = true;
+        s.secondsPerPass = 0.5;
+        return s;
+    };
+
+    ProcessorRunner oneCab (scenario ("one cab paced", applyOneCab));
+    ProcessorRunner defaults (scenario ("defaults paced", [] (TonvikAudioProcessor& p) { applyDefaultPreset (p); }));
+    ProcessorRunner noCabs (scenario ("no cabs paced", applyNoCabs));
+    const auto cab1 = defaultCab1Index();
+    ConvolverRunner convolvers ({ cab1, cab1 }, block, false, true);
+    ConvolverRunner framework ({ cab1, cab1 }, block, true, true);
+    for (auto _ : state)
+    {
+        oneCab.runPass();
+        defaults.runPass();
+        noCabs.runPass();
+        convolvers.runPass();
+        framework.runPass();
+    }
+
+    noCabs.finish (state);
+    convolvers.finish (state, "one cab convolvers paced" + suffix);
+    framework.finish (state, "framework convolvers paced" + suffix);
+    defaults.finish (state);
+    oneCab.finish (state);
 }
 } // namespace
 
 BENCHMARK (DefaultSettings)->Name ("defaults_one_cab_no_cabs")->ArgName ("block")->Arg (64)->Arg (128)
     ->Unit (benchmark::kMillisecond)->Iterations (25);
+BENCHMARK (PacedSettings)->Name ("paced_one_cab_defaults")->ArgName ("block")->Arg (64)->Arg (128)
+    ->Unit (benchmark::kMillisecond)->Iterations (4);

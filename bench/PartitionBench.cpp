@@ -1,8 +1,9 @@
-// B8: one engine alone at 48 kHz for IR lengths, partition sizes, head lengths (0 =
-// uniform) and host blocks: the measurements behind PartitionedConvolution's choice
-// of partition and head. The cheapest head per length goes into its tables; the
-// worst block shows what a longer head costs in the block that computes its tail.
+// B8: one engine alone at 48 kHz for IR lengths, partition sizes and host blocks: the
+// measurements behind PartitionedConvolution's choice of partition. The worst block
+// shows what the calls that finish the later parts' transforms cost. Paced rows evict the
+// caches before every block.
 #include "BenchSignals.h"
+#include "ProcessorRunner.h"
 
 #include "engine/cabpath/PartitionedConvolution.h"
 
@@ -23,17 +24,16 @@ void B8_Partition (benchmark::State& state)
 {
     const auto taps = (int) state.range (0);
     const auto partition = (int) state.range (1);
-    const auto head = (int) state.range (2);
-    const auto blockSize = (int) state.range (3);
+    const auto blockSize = (int) state.range (2);
+    const auto paced = state.range (3) != 0;
     const double sampleRate = 48000.0;
 
-    juce::dsp::ConvolutionMessageQueue queue;
-    PartitionedConvolution engine (queue, partition, head);
+    PartitionedConvolution engine (partition);
     engine.loadImpulseResponse (makeDecayingIR (taps), sampleRate);
     engine.prepare (sampleRate);
     engine.reset();
 
-    const auto input = tonvik::bench::makeGuitarLikeInput (sampleRate, 3.0);
+    const auto input = tonvik::bench::makeGuitarLikeInput (sampleRate, paced ? 0.5 : 3.0);
     juce::AudioBuffer<float> block (1, blockSize);
     tonvik::bench::BlockTimes times;
     double audioSeconds = 0.0;
@@ -43,6 +43,8 @@ void B8_Partition (benchmark::State& state)
         for (int pos = 0; pos + blockSize <= input.getNumSamples(); pos += blockSize)
         {
             block.copyFrom (0, 0, input, 0, pos, blockSize);
+            if (paced)
+                tonvik::bench::evictCaches();
             const auto start = std::chrono::steady_clock::now();
             engine.process (juce::dsp::AudioBlock<float> (block));
             times.add (std::chrono::steady_clock::now() - start, 1.0e6 * blockSize / sampleRate);
@@ -59,20 +61,22 @@ void B8_Partition (benchmark::State& state)
 void partitionCases (benchmark::internal::Benchmark* b)
 {
     const int tapCounts[] = { 4800, 9600, 24000, 48000, 96000, 144000 };
-    const int heads[] = { 0, 512, 1024, 2048, 4096, 8192 };
     struct Run { int partition, block; };
-    const Run runs[] = { { 64, 64 }, { 128, 128 }, { 256, 64 }, { 256, 128 } };
+    const Run runs[] = { { 64, 64 }, { 128, 128 }, { 256, 64 }, { 256, 128 }, { 256, 256 } };
 
     for (auto taps : tapCounts)
         for (const auto& run : runs)
-            for (auto head : heads)
-                if (head == 0 || (head > run.partition && head < taps))
-                    b->Args ({ taps, run.partition, head, run.block });
+            b->Args ({ taps, run.partition, run.block, 0 });
+
+    // Cold caches before every block, at the partitions the default block sizes get.
+    for (auto taps : { 64, 1024, 4800, 9600 })
+        for (const auto& run : { Run { 64, 64 }, Run { 128, 128 } })
+            b->Args ({ taps, run.partition, run.block, 1 });
 }
 } // namespace
 
 BENCHMARK (B8_Partition)
     ->Apply (partitionCases)
-    ->ArgNames ({ "taps", "partition", "head", "block" })
+    ->ArgNames ({ "taps", "partition", "block", "paced" })
     ->Unit (benchmark::kMillisecond)
     ->Iterations (2);

@@ -3,10 +3,25 @@
 #include "AllocationCounter.h"
 #include "BenchSettings.h"
 
+#include "FrameworkConvolver.h"
+
 #include "engine/cabpath/ConvolverSlot.h"
+#include "engine/cabpath/IRPreparation.h"
 
 namespace tonvik::bench
 {
+void evictCaches() noexcept
+{
+    // Twice the 32 MB of a large desktop or server L3.
+    constexpr size_t evictionBytes = (size_t) 64 << 20;
+    // Read, not written: the block that follows should not pay for writing dirty lines back.
+    static const std::vector<unsigned char> lines (evictionBytes, 1);
+    unsigned sum = 0;
+    for (size_t i = 0; i < lines.size(); i += 64)
+        sum += lines[i];
+    benchmark::DoNotOptimize (sum);
+}
+
 namespace
 {
 constexpr double secondsPerPass = 4.0;
@@ -55,8 +70,10 @@ ProcessorRunner::ProcessorRunner (Scenario scenarioToRun) : scenario (std::move 
         serviceMessageThread (processor);
     ready = ! scenario.isSetUp || scenario.isSetUp (processor);
 
-    input = makeGuitarLikeInput (scenario.sampleRate, secondsPerPass);
+    input = makeGuitarLikeInput (scenario.sampleRate, scenario.secondsPerPass);
     block.setSize (2, juce::jmax (scenario.preparedBlock, 4096));
+    if (scenario.paced)
+        evictCaches();
 }
 
 ProcessorRunner::~ProcessorRunner()
@@ -80,6 +97,8 @@ void ProcessorRunner::runPass()
         for (int ch = 0; ch < 2; ++ch)
             block.copyFrom (ch, 0, input, ch, pos, n);
         juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), 2, n);
+        if (scenario.paced)
+            evictCaches();
 
         const auto start = std::chrono::steady_clock::now();
         {
@@ -121,14 +140,39 @@ struct ConvolverRunner::Slots
 {
     juce::dsp::ConvolutionMessageQueue queue;
     std::vector<std::unique_ptr<ConvolverSlot>> slots;
+    std::vector<std::unique_ptr<FrameworkConvolver>> references;
+
+    void process (size_t s, juce::AudioBuffer<float>& block)
+    {
+        if (s < references.size())
+        {
+            references[s]->process (block.getWritePointer (0), block.getNumSamples());
+            return;
+        }
+        juce::dsp::AudioBlock<float> audio (block);
+        slots[s]->process (juce::dsp::ProcessContextReplacing<float> (audio));
+    }
+
+    size_t size() const noexcept { return juce::jmax (slots.size(), references.size()); }
 };
 
-ConvolverRunner::ConvolverRunner (const std::vector<int>& factoryIndexes, int blockSizeToUse)
-    : slots (std::make_unique<Slots>()), blockSize (blockSizeToUse)
+ConvolverRunner::ConvolverRunner (const std::vector<int>& factoryIndexes, int blockSizeToUse, bool framework, bool pacedBlocks)
+    : slots (std::make_unique<Slots>()), blockSize (blockSizeToUse), paced (pacedBlocks)
 {
     const double sampleRate = 48000.0;
     for (auto index : factoryIndexes)
     {
+        if (framework)
+        {
+            const auto& entry = getFactoryIRs()[(size_t) index - 1];
+            juce::AudioBuffer<float> ir;
+            double irRate = 0.0;
+            if (decodeEmbeddedWav (entry.data, entry.size, ir, irRate) && normaliseIR (ir, irRate))
+                slots->references.push_back (std::make_unique<FrameworkConvolver> (slots->queue, std::move (ir), irRate,
+                                                                                   sampleRate, blockSize));
+            continue;
+        }
+
         slots->slots.push_back (std::make_unique<ConvolverSlot> (slots->queue));
         auto& slot = *slots->slots.back();
         slot.prepare ({ sampleRate, (juce::uint32) blockSize, 1 });
@@ -136,7 +180,7 @@ ConvolverRunner::ConvolverRunner (const std::vector<int>& factoryIndexes, int bl
         slot.loadInitialIRs (index);
     }
 
-    input = makeGuitarLikeInput (sampleRate, secondsPerPass);
+    input = makeGuitarLikeInput (sampleRate, paced ? 0.5 : secondsPerPass);
     block.setSize (1, blockSize);
 }
 
@@ -149,14 +193,16 @@ void ConvolverRunner::runPass()
 
     for (int pos = 0; pos + blockSize <= input.getNumSamples(); pos += blockSize)
     {
+        if (paced)
+            evictCaches();
+
         const auto start = std::chrono::steady_clock::now();
         {
             AllocationScope countAllocations;
-            for (size_t s = 0; s < slots->slots.size(); ++s)
+            for (size_t s = 0; s < slots->size(); ++s)
             {
                 block.copyFrom (0, 0, input, (int) s % 2, pos, blockSize);
-                juce::dsp::AudioBlock<float> audio (block);
-                slots->slots[s]->process (juce::dsp::ProcessContextReplacing<float> (audio));
+                slots->process (s, block);
             }
         }
         times.add (std::chrono::steady_clock::now() - start, 1.0e6 * blockSize / sampleRate);

@@ -26,7 +26,13 @@ struct Scenario
     double irChangeSeconds = 0.0; // 0: no IR changes
     std::function<void (TonvikAudioProcessor&)> extraSetup;
     std::function<bool (TonvikAudioProcessor&)> isSetUp; // checked once prepared
+    bool paced = false;           // the caches are evicted before every block, as other work in a host does
+    double secondsPerPass = 4.0;
 };
+
+/** Streams over a buffer larger than the last-level cache, as other plug-ins' work in a
+    host does between two blocks of this one. */
+void evictCaches() noexcept;
 
 class ProcessorRunner
 {
@@ -54,11 +60,12 @@ private:
 };
 
 /** Convolver slots alone, one per IR (even slots on the left input, odd ones on the right),
-    timed together per block at 48 kHz. */
+    timed together per block at 48 kHz; or, with `framework`, the framework's convolution
+    as the slots ran it before (FrameworkConvolver) on the same IRs. */
 class ConvolverRunner
 {
 public:
-    ConvolverRunner (const std::vector<int>& factoryIndexes, int blockSize);
+    ConvolverRunner (const std::vector<int>& factoryIndexes, int blockSize, bool framework = false, bool paced = false);
     ~ConvolverRunner();
 
     void runPass();
@@ -68,6 +75,7 @@ private:
     struct Slots;
     std::unique_ptr<Slots> slots;
     int blockSize;
+    bool paced;
     juce::AudioBuffer<float> input, block;
     BlockTimes times;
     uint64_t allocations = 0;

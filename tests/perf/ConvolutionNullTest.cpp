@@ -5,6 +5,7 @@
 #include "support/Signals.h"
 
 #include "engine/cabpath/ConvolverSlot.h"
+#include "engine/cabpath/PartitionedConvolution.h"
 #include "resources/FactoryIRs.h"
 #include "engine/cabpath/IRPreparation.h"
 
@@ -14,6 +15,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace tonvik::test;
@@ -156,3 +158,141 @@ INSTANTIATE_TEST_SUITE_P (
         NullCase { "B6Long64", 48000.0, 64, { 64 }, "", 144000 },
         NullCase { "B6Long512", 48000.0, 512, { 512 }, "", 144000 }),
     [] (const auto& info) { return info.param.name; });
+
+//==============================================================================
+// The engine against the framework's convolution, which it replaced: every factory IR and a
+// 3 s user IR, at the rates a host is likely to run, must sound the same.
+namespace
+{
+struct EngineNullCase
+{
+    std::string name;
+    double rate;
+    int factoryIndex; // 0: a 3 s user IR at 48 kHz
+};
+
+void PrintTo (const EngineNullCase& c, std::ostream* os) { *os << c.name; }
+
+class EngineAgainstFramework : public ::testing::TestWithParam<EngineNullCase> {};
+
+std::vector<EngineNullCase> engineNullCases()
+{
+    std::vector<EngineNullCase> cases;
+    for (auto rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        const auto suffix = "At" + std::to_string ((int) rate);
+        for (const auto& ir : getFactoryIRs())
+            cases.push_back ({ "Factory" + std::to_string (ir.index) + suffix, rate, ir.index });
+        cases.push_back ({ "UserIR3s" + suffix, rate, 0 });
+    }
+    return cases;
+}
+
+/** The IR as a slot hands it to its engine, with its own rate. */
+bool slotIR (int factoryIndex, juce::AudioBuffer<float>& ir, double& irRate)
+{
+    if (factoryIndex == 0)
+    {
+        const auto room = makeRoomIR (3 * 48000, 48000.0);
+        irRate = room.sampleRate;
+        return copyUserIR (room, ir) && normaliseIR (ir, irRate);
+    }
+
+    const auto& entry = getFactoryIRs()[(size_t) factoryIndex - 1];
+    return decodeEmbeddedWav (entry.data, entry.size, ir, irRate) && normaliseIR (ir, irRate);
+}
+} // namespace
+
+TEST_P (EngineAgainstFramework, OutputNullsAgainstTheFrameworkConvolution)
+{
+    const auto& c = GetParam();
+    juce::AudioBuffer<float> ir;
+    double irRate = 0.0;
+    ASSERT_TRUE (slotIR (c.factoryIndex, ir, irRate));
+
+    constexpr int blockSize = 128;
+    const auto length = PartitionedConvolution::lengthAtRate (ir.getNumSamples(), irRate, c.rate) + (int) (0.25 * c.rate);
+    const auto input = makeWhiteNoise (length, 0.1, 23);
+
+    juce::dsp::ConvolutionMessageQueue queue;
+    juce::dsp::Convolution reference (juce::dsp::Convolution::NonUniform { 0 }, queue);
+    auto irCopy = ir;
+    reference.loadImpulseResponse (std::move (irCopy), irRate, juce::dsp::Convolution::Stereo::no,
+                                   juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
+    reference.prepare ({ c.rate, (juce::uint32) blockSize, 1 });
+
+    PartitionedConvolution engine (PartitionedConvolution::partitionSizeFor (blockSize));
+    engine.loadImpulseResponse (std::move (ir), irRate);
+    engine.prepare (c.rate);
+    ASSERT_EQ (engine.getCurrentIRSize(), reference.getCurrentIRSize());
+
+    auto expected = input, actual = input;
+    for (int start = 0; start < length; start += blockSize)
+    {
+        const auto n = (size_t) std::min (blockSize, length - start);
+        float* referenceChannels[] = { expected.data() + start };
+        juce::dsp::AudioBlock<float> referenceBlock (referenceChannels, 1, n);
+        reference.process (juce::dsp::ProcessContextReplacing<float> (referenceBlock));
+
+        float* channels[] = { actual.data() + start };
+        engine.process (juce::dsp::AudioBlock<float> (channels, 1, n));
+    }
+
+    double errorEnergy = 0.0, referenceEnergy = 0.0;
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        const auto e = (double) actual[i] - (double) expected[i];
+        errorEnergy += e * e;
+        referenceEnergy += (double) expected[i] * expected[i];
+    }
+    ASSERT_GT (referenceEnergy, 0.0);
+    const auto relativeErrorDb = 10.0 * std::log10 (juce::jmax (1.0e-30, errorEnergy / referenceEnergy));
+    RecordProperty ("relative_error_db", std::to_string (relativeErrorDb));
+    EXPECT_LT (relativeErrorDb, -100.0) << ir.getNumSamples() << " taps";
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryIR, EngineAgainstFramework, ::testing::ValuesIn (engineNullCases()),
+                          [] (const auto& info) { return info.param.name; });
+
+TEST (EngineReset, ResetAnywhereStartsFromSilence)
+{
+    // A long IR, so that the later parts are in the middle of their work at the reset.
+    const double rate = 48000.0;
+    const auto room = makeRoomIR (60000, rate);
+    juce::AudioBuffer<float> ir (room.buffer);
+
+    for (const auto& [partition, hostBlock, resetAfter] : { std::tuple { 64, 64, 20000 }, std::tuple { 128, 100, 33333 },
+                                                            std::tuple { 256, 480, 50001 } })
+    {
+        PartitionedConvolution engine (partition);
+        auto copy = ir;
+        engine.loadImpulseResponse (std::move (copy), rate);
+        engine.prepare (rate);
+
+        const auto before = makeWhiteNoise (resetAfter, 0.3, 5);
+        const auto after = makeWhiteNoise (80000, 0.1, 6);
+        const auto run = [&] (std::vector<float> samples)
+        {
+            for (int start = 0; start < (int) samples.size(); start += hostBlock)
+            {
+                float* channels[] = { samples.data() + start };
+                engine.process (juce::dsp::AudioBlock<float> (channels, 1, (size_t) std::min (hostBlock, (int) samples.size() - start)));
+            }
+            return samples;
+        };
+
+        run (before);
+        engine.reset();
+        const auto output = run (after);
+        const auto reference = convolveOffline (after, ir.getReadPointer (0), (size_t) ir.getNumSamples());
+
+        double errorEnergy = 0.0, referenceEnergy = 0.0;
+        for (size_t i = 0; i < output.size(); ++i)
+        {
+            const auto e = (double) output[i] - reference[i];
+            errorEnergy += e * e;
+            referenceEnergy += reference[i] * reference[i];
+        }
+        EXPECT_LT (10.0 * std::log10 (errorEnergy / referenceEnergy), -100.0) << "partition " << partition;
+    }
+}

@@ -1,6 +1,6 @@
 // This binary is linked with FFTW's real-data execute functions wrapped (see
-// tests/CMakeLists.txt): every call the framework makes into FFTW passes through the
-// counters below, so the tests see which FFT the framework really runs.
+// tests/CMakeLists.txt): every call the framework or the convolution engine makes into
+// FFTW passes through the counters below, so the tests see which FFT really runs.
 #include "engine/cabpath/PartitionedConvolution.h"
 
 #include <gtest/gtest.h>
@@ -58,8 +58,7 @@ TEST (FftBackend, FrameworkFftRunsOnFftw)
 TEST (FftBackend, ConvolutionEnginesRunOnFftw)
 {
     const double rate = 48000.0;
-    juce::dsp::ConvolutionMessageQueue queue;
-    PartitionedConvolution engine (queue, 256, 0);
+    PartitionedConvolution engine (256);
 
     juce::AudioBuffer<float> ir (1, 3000);
     ir.clear();
@@ -74,6 +73,7 @@ TEST (FftBackend, ConvolutionEnginesRunOnFftw)
     for (int i = 0; i < 8; ++i)
         engine.process (juce::dsp::AudioBlock<float> (block));
 
-    EXPECT_GE (fftwForwardCalls.load() - forwardBefore, 8);
-    EXPECT_GE (fftwInverseCalls.load() - inverseBefore, 8);
+    // One transform each way per block: an IR this short is all head.
+    EXPECT_EQ (fftwForwardCalls.load() - forwardBefore, 8);
+    EXPECT_EQ (fftwInverseCalls.load() - inverseBefore, 8);
 }

@@ -8,6 +8,7 @@ namespace
 {
 constexpr double fadeInSeconds = 0.05;
 constexpr int minimumCurveEntries = 2040;
+constexpr int minimumStaggeredTailPeriod = 4096;
 
 int nextTailQuarter() noexcept
 {
@@ -50,12 +51,13 @@ bool ConvolverSlot::RetireRing<Object>::hasEntries() const noexcept
 }
 
 //==============================================================================
-ConvolverSlot::ConvolverSlot (juce::dsp::ConvolutionMessageQueue& queue)
-    : messageQueue (queue), tailQuarter (nextTailQuarter())
+ConvolverSlot::ConvolverSlot() : tailQuarter (nextTailQuarter())
 {
     for (size_t k = 0; k < cells.size(); ++k)
         cells[k].sequence.store (k, std::memory_order_relaxed);
 }
+
+ConvolverSlot::ConvolverSlot (juce::dsp::ConvolutionMessageQueue&) : ConvolverSlot() {}
 
 ConvolverSlot::~ConvolverSlot()
 {
@@ -177,14 +179,17 @@ bool ConvolverSlot::isReadyToBuild() const noexcept
 
 int ConvolverSlot::tailOffsetFor (const Engine& engine) const noexcept
 {
-    const auto quarter = engine.getHeadSize() / 4 * tailQuarter;
+    // Shorter tails finish in calls that cost too little to be worth spreading.
+    if (engine.getTailPeriod() < minimumStaggeredTailPeriod)
+        return 0;
+
+    const auto quarter = engine.getTailPeriod() / 4 * tailQuarter;
     return quarter / partitionSize * partitionSize; // whole partitions keep host blocks aligned
 }
 
 std::unique_ptr<ConvolverSlot::Engine> ConvolverSlot::makeEngine (juce::AudioBuffer<float>&& ir, double irSampleRate)
 {
-    const auto length = Engine::lengthAtRate (ir.getNumSamples(), irSampleRate, spec.sampleRate);
-    auto engine = std::make_unique<Engine> (messageQueue, partitionSize, Engine::headSizeFor (length, partitionSize));
+    auto engine = std::make_unique<Engine> (partitionSize);
     engine->loadImpulseResponse (std::move (ir), irSampleRate);
     engine->prepare (spec.sampleRate);
 
@@ -366,7 +371,7 @@ void ConvolverSlot::prepare (const juce::dsp::ProcessSpec& newSpec)
     partitionSize = Engine::partitionSizeFor (maxBlock);
     for (auto& engine : engines)
     {
-        engine = std::make_unique<Engine> (messageQueue, partitionSize, 0);
+        engine = std::make_unique<Engine> (partitionSize);
         engine->prepare (spec.sampleRate);
     }
 

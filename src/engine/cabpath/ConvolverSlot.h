@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-/** Plays one cab's IR on one channel through a framework convolution engine.
+/** Plays one cab's IR on one channel through a convolution engine (PartitionedConvolution).
 
     Engines are built off the audio thread (the message thread's service, or prepare),
     primed with one silent block and offered to the audio thread through a one-pointer
@@ -35,7 +35,9 @@ public:
         int userIndex = 0;
     };
 
-    explicit ConvolverSlot (juce::dsp::ConvolutionMessageQueue& queue);
+    ConvolverSlot();
+    /** The same; the queue is not used. */
+    explicit ConvolverSlot (juce::dsp::ConvolutionMessageQueue&);
     ~ConvolverSlot();
 
     /** The cab's user IR bank; set before prepare. */
@@ -136,8 +138,6 @@ private:
     void processCrossfade (juce::dsp::AudioBlock<float>& block) noexcept;
 
     //==============================================================================
-    juce::dsp::ConvolutionMessageQueue& messageQueue;
-
     std::array<std::unique_ptr<Engine>, 2> engines;
     int standby = 1;
     std::atomic<bool> hasEngine { false };
@@ -177,7 +177,7 @@ private:
     int partitionSize = 0;
 
     // Slots built one after another get different quarters, so the long-IR tails of a
-    // processor's convolvers are not all computed in the same block.
+    // processor's convolvers do not all finish their transforms in the same block.
     const int tailQuarter;
 
     JUCE_DECLARE_NON_COPYABLE (ConvolverSlot)

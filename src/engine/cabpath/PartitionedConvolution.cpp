@@ -1,54 +1,85 @@
 #include "engine/cabpath/PartitionedConvolution.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
 {
-// Hosts that never send more than 64 samples a block run cheapest on 64-sample
-// partitions, all others on 256-sample ones: the framework's FFT for 256 is no larger
-// than for 128 (it pads partitions up to 128 fourfold, longer ones twofold).
-constexpr int smallBlockLimit = 64;
-constexpr int smallPartition = 64;
-constexpr int largePartition = 256;
+constexpr int smallestPartition = 64;
+constexpr int largestPartition = 256;
 
-/** The framework's engines post their IR loads and resets to the shared command queue,
-    which takes one producer at a time: every such call holds this lock. */
-juce::SpinLock& commandQueueLock() noexcept
+// Each later part runs on partitions this many times larger than the part before it.
+constexpr int partitionGrowth = 8;
+
+// Larger transforms would make the call that finishes one too long.
+constexpr int largestTailPartition = 16384;
+
+int partitionsFor (int taps, int partition) noexcept
 {
-    static juce::SpinLock lock;
-    return lock;
+    return (taps + partition - 1) / partition;
 }
 
-struct HeadChoice
+/** A later part's transforms and copies per sample, in units of one partition's
+    multiply-add per sample (measured with FFTW and the AVX2 multiply-add here). */
+double transformCost (int partition) noexcept
 {
-    int maxIrLength; // IRs up to this length (at the processing rate) use `head`
-    int head;
-};
+    return 9.5 + 1.2 * std::log2 ((double) partition / 128.0);
+}
 
-// The cheapest head per IR length at 48 kHz, from the partition benchmark (B8). Heads
-// near the optimum cost about the same; the shorter one computes less in the block that
-// runs the tail.
-constexpr HeadChoice smallPartitionHeads[] = { { 3000, 0 }, { 7000, 512 }, { 16000, 1024 }, { 72000, 2048 }, { 1 << 30, 4096 } };
-constexpr HeadChoice largePartitionHeads[] = { { 8000, 0 }, { 36000, 2048 }, { 1 << 30, 4096 } };
+/** Modelled cost per sample of an IR of `length` taps whose first later part has
+    partitions of `firstTail`; the head's own transforms are the same for every layout. */
+double layoutCost (int length, int partition, int firstTail) noexcept
+{
+    auto cost = (double) partitionsFor (juce::jmin (length, 2 * firstTail), partition);
+    for (auto tail = firstTail, start = 2 * firstTail; start < length;)
+    {
+        const auto next = juce::jmin (tail * partitionGrowth, largestTailPartition);
+        const auto end = next > tail ? juce::jmin (length, 2 * next) : length;
+        cost += transformCost (tail) + partitionsFor (end - start, tail);
+        start = end;
+        tail = next;
+    }
+    return cost;
+}
+
+/** The first later part's partition for the cheapest layout, or 0 to run the IR all as head. */
+int firstTailFor (int length, int partition) noexcept
+{
+    auto best = 0;
+    auto bestCost = (double) partitionsFor (length, partition);
+    for (auto tail = 2 * partition; tail <= largestTailPartition && 2 * tail < length; tail *= 2)
+        if (const auto cost = layoutCost (length, partition, tail); cost < bestCost)
+        {
+            best = tail;
+            bestCost = cost;
+        }
+    return best;
+}
+
+/** The framework's resampling of an IR, so that its sound stays as it was. */
+juce::AudioBuffer<float> resampledIR (const juce::AudioBuffer<float>& ir, double irRate, double rate)
+{
+    if (irRate == rate || ! (irRate > 0.0) || ! (rate > 0.0))
+        return ir;
+
+    const auto ratio = irRate / rate;
+    juce::AudioBuffer<float> original (ir);
+    juce::MemoryAudioSource memory (original, false);
+    juce::ResamplingAudioSource resampler (&memory, false, ir.getNumChannels());
+
+    const auto length = juce::roundToInt (juce::jmax (1.0, ir.getNumSamples() / ratio));
+    resampler.setResamplingRatio (ratio);
+    resampler.prepareToPlay (length, irRate);
+
+    juce::AudioBuffer<float> result (ir.getNumChannels(), length);
+    resampler.getNextAudioBlock ({ &result, 0, result.getNumSamples() });
+    return result;
+}
 } // namespace
 
 int PartitionedConvolution::partitionSizeFor (int maximumBlockSize) noexcept
 {
-    return maximumBlockSize <= smallBlockLimit ? smallPartition : largePartition;
-}
-
-int PartitionedConvolution::headSizeFor (int irLength, int partition) noexcept
-{
-    const auto pick = [irLength] (const auto& table)
-    {
-        for (const auto& choice : table)
-            if (irLength <= choice.maxIrLength)
-                return choice.head;
-        return 0;
-    };
-
-    const auto head = partition <= smallPartition ? pick (smallPartitionHeads) : pick (largePartitionHeads);
-    return head > partition && head < irLength ? head : 0;
+    return juce::jlimit (smallestPartition, largestPartition, juce::nextPowerOfTwo (juce::jmax (1, maximumBlockSize)));
 }
 
 int PartitionedConvolution::lengthAtRate (int numSamples, double irSampleRate, double sampleRate) noexcept
@@ -56,62 +87,120 @@ int PartitionedConvolution::lengthAtRate (int numSamples, double irSampleRate, d
     if (! (irSampleRate > 0.0) || ! (sampleRate > 0.0) || irSampleRate == sampleRate)
         return numSamples;
 
-    // The framework's own resampled length.
     return juce::roundToInt (juce::jmax (1.0, numSamples / (irSampleRate / sampleRate)));
 }
 
-PartitionedConvolution::PartitionedConvolution (juce::dsp::ConvolutionMessageQueue& queue, int partition, int head)
-    : partitionSize (juce::jmax (1, partition)),
-      headSize (juce::jmax (0, head)),
-      convolution (juce::dsp::Convolution::NonUniform { headSize }, queue)
+PartitionedConvolution::PartitionedConvolution (int partition)
+    : partitionSize (juce::nextPowerOfTwo (juce::jmax (1, partition)))
 {
 }
 
 void PartitionedConvolution::loadImpulseResponse (juce::AudioBuffer<float>&& ir, double irSampleRate)
 {
-    using Engine = juce::dsp::Convolution;
-    const juce::SpinLock::ScopedLockType lock (commandQueueLock());
-    convolution.loadImpulseResponse (std::move (ir), irSampleRate, Engine::Stereo::no, Engine::Trim::no, Engine::Normalise::no);
+    loadedIR = std::move (ir);
+    loadedRate = irSampleRate;
 }
 
 void PartitionedConvolution::prepare (double sampleRate)
 {
-    convolution.prepare ({ sampleRate, (juce::uint32) partitionSize, 1 });
+    built = false;
+    tails.clear();
+    irSize = 0;
+    pieceInput.assign ((size_t) partitionSize, 0.0f);
+    period = partitionSize;
+    position = 0;
+
+    if (loadedIR.getNumChannels() < 1 || loadedIR.getNumSamples() < 1)
+        return;
+
+    auto ir = resampledIR (loadedIR, loadedRate, sampleRate);
+    if (loadedRate > 0.0 && sampleRate > 0.0 && loadedRate != sampleRate)
+        ir.applyGain ((float) (loadedRate / sampleRate));
+
+    irSize = ir.getNumSamples();
+    const auto* taps = ir.getReadPointer (0);
+
+    // The head ends where the first later part starts: twice that part's partition in.
+    auto tailPartition = firstTailFor (irSize, partitionSize);
+    if (tailPartition == 0)
+    {
+        head.build (taps, irSize, partitionSize);
+        built = true;
+        return;
+    }
+
+    head.build (taps, juce::jmin (irSize, 2 * tailPartition), partitionSize);
+    for (auto start = 2 * tailPartition; start < irSize;)
+    {
+        const auto next = juce::jmin (tailPartition * partitionGrowth, largestTailPartition);
+        const auto end = next > tailPartition ? juce::jmin (irSize, 2 * next) : irSize;
+        tails.emplace_back();
+        tails.back().build (taps + start, end - start, tailPartition);
+        period = tailPartition;
+        start = end;
+        tailPartition = next;
+    }
+
+    built = true;
+}
+
+int PartitionedConvolution::getTailPeriod() const noexcept
+{
+    return tails.empty() ? 0 : period;
 }
 
 void PartitionedConvolution::reset() noexcept
 {
-    const juce::SpinLock::ScopedLockType lock (commandQueueLock());
-    convolution.reset();
+    if (! built)
+        return;
+    head.clear();
+    for (auto& tail : tails)
+        tail.clear();
 }
 
 bool PartitionedConvolution::tryReset() noexcept
 {
-    const juce::SpinLock::ScopedTryLockType lock (commandQueueLock());
-    if (! lock.isLocked())
-        return false;
-
-    convolution.reset();
+    reset();
     return true;
 }
 
 void PartitionedConvolution::advance (int numSamples)
 {
-    juce::AudioBuffer<float> silence (1, partitionSize);
-    silence.clear();
+    std::vector<float> silence ((size_t) partitionSize, 0.0f);
     for (int done = 0; done < numSamples; done += partitionSize)
     {
-        auto block = juce::dsp::AudioBlock<float> (silence).getSubBlock (0, (size_t) juce::jmin (partitionSize, numSamples - done));
-        convolution.process (juce::dsp::ProcessContextReplacing<float> (block));
+        std::fill (silence.begin(), silence.end(), 0.0f);
+        float* channels[] = { silence.data() };
+        process (juce::dsp::AudioBlock<float> (channels, 1, (size_t) juce::jmin (partitionSize, numSamples - done)));
     }
 }
 
 void PartitionedConvolution::process (const juce::dsp::AudioBlock<float>& block) noexcept
 {
-    const auto numSamples = block.getNumSamples();
-    for (size_t done = 0; done < numSamples; done += (size_t) partitionSize)
+    if (block.getNumChannels() < 1)
+        return;
+
+    auto* samples = block.getChannelPointer (0);
+    const auto numSamples = (int) block.getNumSamples();
+    if (! built)
     {
-        auto piece = block.getSubBlock (done, juce::jmin ((size_t) partitionSize, numSamples - done));
-        convolution.process (juce::dsp::ProcessContextReplacing<float> (piece));
+        std::fill (samples, samples + numSamples, 0.0f);
+        return;
     }
+
+    for (int done = 0; done < numSamples;)
+    {
+        const auto n = juce::jmin (numSamples - done, partitionSize - position % partitionSize);
+        processPiece (samples + done, n);
+        done += n;
+    }
+}
+
+void PartitionedConvolution::processPiece (float* samples, int numSamples) noexcept
+{
+    std::copy (samples, samples + numSamples, pieceInput.begin());
+    head.process (pieceInput.data(), samples, numSamples, position % partitionSize);
+    for (auto& tail : tails)
+        tail.process (pieceInput.data(), samples, numSamples, position % tail.getSize());
+    position = (position + numSamples) % period;
 }

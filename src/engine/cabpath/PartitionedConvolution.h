@@ -1,58 +1,70 @@
 #pragma once
 
+#include "engine/cabpath/ConvolutionStages.h"
+
 #include <juce_dsp/juce_dsp.h>
 
-/** A framework convolution engine whose cost follows its IR and a fixed partition size,
-    never the host's prepared maximum block size.
+#include <vector>
 
-    The engine is prepared for one partition and fed any block in pieces of at most one
-    partition; it keeps its own position within a partition, so the pieces add no
-    latency. IRs longer than a few partitions run on a non-uniform engine: a short
-    zero-latency head and a tail computed once per head length. */
+/** A zero-latency convolution engine whose cost follows its IR and a fixed partition size,
+    never the host's prepared maximum block size, and which allocates nothing while it runs.
+
+    The head of the IR is convolved within each call (transforms of twice the partition);
+    later parts, each starting twice its partition into the IR, run on larger partitions
+    (the first chosen per IR length by a cost model, then eightfold at each step up to a
+    limit) with their work spread over the calls of a partition. Any block is fed in pieces
+    that end on partition boundaries. */
 class PartitionedConvolution
 {
 public:
     /** Partition size for a host that sends at most `maximumBlockSize` samples a block. */
     static int partitionSizeFor (int maximumBlockSize) noexcept;
 
-    /** Head length of the non-uniform engine for an IR of `irLength` samples at the
-        processing rate; 0 runs the IR uniformly partitioned. */
-    static int headSizeFor (int irLength, int partitionSize) noexcept;
-
     /** Length in samples of an IR of `numSamples` at `irSampleRate` once resampled to `sampleRate`. */
     static int lengthAtRate (int numSamples, double irSampleRate, double sampleRate) noexcept;
 
-    /** `headSize` 0 runs the IR uniformly partitioned (see headSizeFor). */
-    PartitionedConvolution (juce::dsp::ConvolutionMessageQueue& queue, int partitionSize, int headSize);
+    explicit PartitionedConvolution (int partitionSize);
 
     /** Mono IR, used as it is: no trimming, no normalisation. */
     void loadImpulseResponse (juce::AudioBuffer<float>&& ir, double irSampleRate);
 
-    /** Takes over the loaded IR synchronously. */
+    /** Off the audio thread: resamples the loaded IR to `sampleRate` (scaled by the ratio of
+        the rates, as the framework's engine does) and builds every stage. */
     void prepare (double sampleRate);
 
-    /** Forgets the convolution history; any thread but the audio thread. */
+    /** Forgets the convolution history; keeps the place within the partitions. */
     void reset() noexcept;
 
-    /** The same for the audio thread: never waits, and does nothing (returning false)
-        while another thread is posting to the engines' shared command queue. */
+    /** The same for the audio thread; always succeeds. */
     bool tryReset() noexcept;
 
     /** Off the audio thread, right after a reset: runs `numSamples` of silence through the
-        engine, which moves the block in which its tail is computed by that much. */
+        engine, which moves the calls in which the later parts finish their work. */
     void advance (int numSamples);
 
     /** Convolves the one-channel block in place; any length. */
     void process (const juce::dsp::AudioBlock<float>& block) noexcept;
 
-    int getCurrentIRSize() const { return convolution.getCurrentIRSize(); }
+    int getCurrentIRSize() const noexcept { return irSize; }
     int getPartitionSize() const noexcept { return partitionSize; }
-    int getHeadSize() const noexcept { return headSize; }
+
+    /** The largest partition of the later parts; 0 when the head holds the whole IR. */
+    int getTailPeriod() const noexcept;
 
 private:
+    void processPiece (float* samples, int numSamples) noexcept;
+
     const int partitionSize;
-    const int headSize;
-    juce::dsp::Convolution convolution;
+    juce::AudioBuffer<float> loadedIR;
+    double loadedRate = 0.0;
+    int irSize = 0;
+
+    ImmediateStage head;
+    std::vector<DelayedStage> tails;
+    std::vector<float> pieceInput;
+    int period = 1;   // the largest partition: every place repeats after it
+    int position = 0; // within `period`
+    bool built = false;
 
     JUCE_DECLARE_NON_COPYABLE (PartitionedConvolution)
 };

@@ -1,0 +1,190 @@
+#include "engine/cabpath/ConvolutionStages.h"
+
+#include "engine/cabpath/SplitSpectra.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace cabSpectra = tonvik::spectra;
+
+//==============================================================================
+void StageStorage::build (const float* ir, int taps, int partitionSize)
+{
+    size = partitionSize;
+    stride = size;
+    numPartitions = std::max (1, (taps + size - 1) / size);
+    fft = &RealFft::ofSize (2 * size);
+
+    window = FftwBuffer ((size_t) 2 * (size_t) size);
+    timeOut = FftwBuffer ((size_t) 2 * (size_t) size);
+    complexScratch = FftwBuffer ((size_t) 2 * (size_t) size + 2);
+    irSpectra = FftwBuffer ((size_t) numPartitions * 2 * (size_t) stride);
+    inputSpectra = FftwBuffer ((size_t) numPartitions * 2 * (size_t) stride);
+
+    // The inverse transform does not scale: the IR spectra carry its 1 / (2 * size).
+    const auto scale = 1.0f / (float) (2 * size);
+    for (int p = 0; p < numPartitions; ++p)
+    {
+        window.clear();
+        const auto count = std::min (size, taps - p * size);
+        for (int i = 0; i < count; ++i)
+            window.data()[i] = ir[p * size + i] * scale;
+        fft->forward (window.data(), complexScratch.data());
+        cabSpectra::split (complexScratch.data(), irRe (p), irIm (p), size);
+    }
+
+    clear();
+}
+
+void StageStorage::clear() noexcept
+{
+    window.clear();
+    timeOut.clear();
+    filled = 0;
+}
+
+void StageStorage::transformInto (const float* samples, int slot) noexcept
+{
+    // Out-of-place real transforms leave their input as it is.
+    fft->forward (const_cast<float*> (samples), complexScratch.data());
+    cabSpectra::split (complexScratch.data(), inputRe (slot), inputIm (slot), size);
+}
+
+void StageStorage::accumulate (float* accRe, float* accIm, int newestSlot, int from, int count) noexcept
+{
+    const auto slotOf = [this, newestSlot] (int j) { return (newestSlot - j + numPartitions) % numPartitions; };
+    auto j = from;
+    for (; j + 1 < from + count; j += 2)
+    {
+        const auto a = slotOf (j), b = slotOf (j + 1);
+        cabSpectra::multiplyAddTwice (accRe, accIm, inputRe (a), inputIm (a), irRe (j), irIm (j),
+                                      inputRe (b), inputIm (b), irRe (j + 1), irIm (j + 1), stride);
+    }
+    if (j < from + count)
+        cabSpectra::multiplyAdd (accRe, accIm, inputRe (slotOf (j)), inputIm (slotOf (j)), irRe (j), irIm (j), stride);
+}
+
+//==============================================================================
+void ImmediateStage::build (const float* ir, int taps, int partitionSize)
+{
+    StageStorage::build (ir, taps, partitionSize);
+    older = FftwBuffer ((size_t) 2 * (size_t) stride);
+    sum = FftwBuffer ((size_t) 2 * (size_t) stride);
+    current = 0;
+}
+
+void ImmediateStage::clear() noexcept
+{
+    StageStorage::clear();
+    older.clear();
+}
+
+void ImmediateStage::process (const float* in, float* out, int numSamples, int position) noexcept
+{
+    auto* w = window.data();
+    std::memcpy (w + size + position, in, (size_t) numSamples * sizeof (float));
+
+    transformInto (w, current);
+    auto* olderRe = older.data();
+    auto* olderIm = olderRe + stride;
+    auto* sumRe = sum.data();
+    auto* sumIm = sumRe + stride;
+    std::memcpy (sumRe, olderRe, (size_t) 2 * (size_t) stride * sizeof (float));
+    cabSpectra::multiplyAdd (sumRe, sumIm, inputRe (current), inputIm (current), irRe (0), irIm (0), stride);
+    cabSpectra::interleave (sumRe, sumIm, complexScratch.data(), size);
+    fft->inverse (complexScratch.data(), timeOut.data());
+    std::memcpy (out, timeOut.data() + size + position, (size_t) numSamples * sizeof (float));
+
+    if (position + numSamples < size)
+        return;
+
+    // The partition is complete: it moves into the delay line, and the products of every
+    // partition but the next one are summed once for all the next partition's calls.
+    std::memcpy (w, w + size, (size_t) size * sizeof (float));
+    std::memset (w + size, 0, (size_t) size * sizeof (float));
+    filled = std::min (filled + 1, numPartitions - 1);
+    current = (current + 1) % numPartitions;
+    older.clear();
+    accumulate (olderRe, olderIm, current, 1, filled);
+}
+
+//==============================================================================
+void DelayedStage::build (const float* ir, int taps, int partitionSize)
+{
+    StageStorage::build (ir, taps, partitionSize);
+    jobWindow = FftwBuffer ((size_t) 2 * (size_t) size);
+    accumulator = FftwBuffer ((size_t) 2 * (size_t) stride);
+    jobSteps = numPartitions + 2;
+    newest = numPartitions - 1;
+    jobStep = 0;
+    jobActive = false;
+}
+
+void DelayedStage::clear() noexcept
+{
+    StageStorage::clear();
+    accumulator.clear();
+    jobActive = false;
+    jobStep = 0;
+}
+
+void DelayedStage::process (const float* in, float* out, int numSamples, int position) noexcept
+{
+    const auto* played = timeOut.data() + size + position;
+    for (int i = 0; i < numSamples; ++i)
+        out[i] += played[i];
+
+    auto* w = window.data();
+    std::memcpy (w + size + position, in, (size_t) numSamples * sizeof (float));
+
+    if (position + numSamples < size)
+    {
+        // The job may only finish at the partition's end, where its output is due.
+        if (jobActive)
+            runStepsUntil ((int) ((long long) jobSteps * (position + numSamples) / size));
+        return;
+    }
+
+    if (jobActive)
+        runStepsUntil (jobSteps);
+
+    std::memcpy (jobWindow.data(), w, (size_t) 2 * (size_t) size * sizeof (float));
+    std::memcpy (w, w + size, (size_t) size * sizeof (float));
+    std::memset (w + size, 0, (size_t) size * sizeof (float));
+    jobActive = true;
+    jobStep = 0;
+}
+
+void DelayedStage::runStepsUntil (int target) noexcept
+{
+    for (; jobStep < target; ++jobStep)
+        runStep (jobStep);
+
+    if (jobStep >= jobSteps)
+        jobActive = false;
+}
+
+void DelayedStage::runStep (int step) noexcept
+{
+    auto* accRe = accumulator.data();
+    auto* accIm = accRe + stride;
+
+    if (step == 0)
+    {
+        newest = (newest + 1) % numPartitions;
+        transformInto (jobWindow.data(), newest);
+        filled = std::min (filled + 1, numPartitions);
+        jobPartitions = filled;
+        accumulator.clear();
+    }
+    else if (step <= numPartitions)
+    {
+        if (step - 1 < jobPartitions)
+            accumulate (accRe, accIm, newest, step - 1, 1);
+    }
+    else
+    {
+        cabSpectra::interleave (accRe, accIm, complexScratch.data(), size);
+        fft->inverse (complexScratch.data(), timeOut.data());
+    }
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "engine/cabpath/FftwRealTransform.h"
+
+/** One uniformly partitioned piece of an IR: partitions of `size` samples, transforms of
+    twice that, the IR partitions' spectra and a frequency-domain delay line of the input
+    spectra. Built off the audio thread; nothing in it allocates afterwards. */
+class StageStorage
+{
+public:
+    /** `taps` samples of IR, scaled in advance for the unscaled inverse transform. */
+    void build (const float* ir, int taps, int partitionSize);
+
+    /** Forgets the input: silence from here on. */
+    void clear() noexcept;
+
+    int getSize() const noexcept { return size; }
+    int getNumPartitions() const noexcept { return numPartitions; }
+
+protected:
+    float* irRe (int p) noexcept { return irSpectra.data() + (size_t) p * 2 * (size_t) stride; }
+    float* irIm (int p) noexcept { return irRe (p) + stride; }
+    float* inputRe (int slot) noexcept { return inputSpectra.data() + (size_t) slot * 2 * (size_t) stride; }
+    float* inputIm (int slot) noexcept { return inputRe (slot) + stride; }
+
+    /** Transforms `window` (2 * size samples) into input slot `slot`. */
+    void transformInto (const float* window, int slot) noexcept;
+
+    /** acc += the `count` newest input spectra before `newestSlot` (inclusive of it when
+        `from` is 0) times IR partitions from..from+count-1. */
+    void accumulate (float* accRe, float* accIm, int newestSlot, int from, int count) noexcept;
+
+    const RealFft* fft = nullptr;
+    int size = 0, stride = 0, numPartitions = 0; // a split spectrum holds `stride` = `size` of each part
+    FftwBuffer irSpectra, inputSpectra;
+    FftwBuffer window, complexScratch, timeOut;
+    int filled = 0; // input spectra written since the last clear, at most numPartitions
+};
+
+/** The head of the IR, with no latency: every call transforms the partly filled newest
+    partition again, so its output is ready within the call. */
+class ImmediateStage : public StageStorage
+{
+public:
+    void build (const float* ir, int taps, int partitionSize);
+    void clear() noexcept;
+
+    /** `numSamples` from `position` (its place within the partition) up to at most the
+        partition's end. Writes `out`; `in` and `out` must not overlap. */
+    void process (const float* in, float* out, int numSamples, int position) noexcept;
+
+private:
+    FftwBuffer older; // split sum of all but the newest partition's products
+    FftwBuffer sum;
+    int current = 0;
+};
+
+/** A later part of the IR that starts `2 * size` samples in: the transform of each completed
+    input partition is worked off step by step over the next partition's calls, so no call
+    carries all of it, and its output is played in the partition after that. */
+class DelayedStage : public StageStorage
+{
+public:
+    void build (const float* ir, int taps, int partitionSize);
+    void clear() noexcept;
+
+    /** As ImmediateStage::process, but adds to `out`. */
+    void process (const float* in, float* out, int numSamples, int position) noexcept;
+
+private:
+    void runStepsUntil (int target) noexcept;
+    void runStep (int step) noexcept;
+
+    FftwBuffer jobWindow, accumulator;
+    int newest = 0;
+    int jobStep = 0;
+    int jobSteps = 0;
+    int jobPartitions = 0;
+    bool jobActive = false;
+};
