@@ -66,12 +66,14 @@ Surface::Surface (std::unique_ptr<juce::Component> c, juce::String name, juce::F
     addAndMakeVisible (*resizeButton);
 
     readSettings();
-    startTimer (200);
+    scheduleScaleCheck();
 }
 
 Surface::~Surface()
 {
     stopTimer();
+    if (watchedTopLevel != nullptr)
+        watchedTopLevel->removeComponentListener (this);
     dismissMenuNow();
     content->removeComponentListener (this);
     menu.reset();
@@ -162,6 +164,11 @@ std::vector<Surface::Screen> Surface::currentScreens() const
 
 bool Surface::fitsOnScreen (int percent)
 {
+    return fitsOnScreen (percent, isShowing());
+}
+
+bool Surface::fitsOnScreen (int percent, bool onScreen)
+{
     const auto list = currentScreens();
     if (list.empty())
         return true;
@@ -169,7 +176,7 @@ bool Surface::fitsOnScreen (int percent)
     const Screen* screen = nullptr;
     double hostScale = 1.0;
 
-    if (! isShowing() || ! hasNativeWindow())
+    if (! onScreen || ! hasNativeWindow())
     {
         // Not on screen yet (a stored scale is applied before the window shows): judge by
         // the primary display, so a scale that does not fit is never shown first.
@@ -248,13 +255,96 @@ void Surface::resized()
     content->setTransform (transform);
     resizeButton->setTransform (transform);
     resizeButton->setBounds (bw - 36, bh - 34, 28, 28);
+    scheduleScaleCheck();
 }
 
-void Surface::componentMovedOrResized (juce::Component& c, bool, bool wasResized)
+void Surface::parentHierarchyChanged()
+{
+    watchTopLevel();
+    scheduleScaleCheck();
+}
+
+void Surface::watchTopLevel()
+{
+    auto* top = getTopLevelComponent();
+    if (top == this || top == watchedTopLevel.getComponent())
+        return;
+    if (watchedTopLevel != nullptr)
+        watchedTopLevel->removeComponentListener (this);
+    watchedTopLevel = top;
+    if (top != nullptr)
+        top->addComponentListener (this);
+}
+
+void Surface::componentVisibilityChanged (juce::Component& c)
+{
+    if (&c == watchedTopLevel.getComponent())
+        scheduleScaleCheck();
+}
+
+void Surface::componentBeingDeleted (juce::Component& c)
+{
+    if (&c == watchedTopLevel.getComponent())
+    {
+        c.removeComponentListener (this);
+        watchedTopLevel = nullptr;
+    }
+}
+
+juce::Rectangle<int> Surface::keepFrameInside (juce::Rectangle<int> frame, juce::Rectangle<int> usableArea)
+{
+    if (usableArea.isEmpty())
+        return frame;
+    auto x = juce::jmin (frame.getX(), usableArea.getRight() - frame.getWidth());
+    auto y = juce::jmin (frame.getY(), usableArea.getBottom() - frame.getHeight());
+    x = juce::jmax (x, usableArea.getX());
+    y = juce::jmax (y, usableArea.getY());
+    return frame.withPosition (x, y);
+}
+
+void Surface::keepWindowOnScreen()
+{
+    auto* top = watchedTopLevel.getComponent();
+    auto* peer = top != nullptr ? top->getPeer() : nullptr;
+    if (! ownsWindow || peer == nullptr || ! top->isOnDesktop())
+        return;
+
+    const auto list = currentScreens();
+    if (list.empty())
+        return;
+
+    const auto border = peer->getFrameSize();
+    const auto frame = border.addedTo (top->getScreenBounds());
+    const Screen* screen = &list.front();
+    int best = -1;
+    for (const auto& s : list)
+    {
+        const auto area = s.totalArea.getIntersection (frame);
+        if (area.getWidth() * area.getHeight() > best)
+        {
+            best = area.getWidth() * area.getHeight();
+            screen = &s;
+        }
+    }
+
+    const auto placed = keepFrameInside (frame, screen->userArea);
+    if (placed != frame)
+        top->setTopLeftPosition (placed.getX() + border.getLeft(), placed.getY() + border.getTop());
+}
+
+void Surface::componentMovedOrResized (juce::Component& c, bool wasMoved, bool wasResized)
 {
     if (menuBoxRef != nullptr && &c == menuBoxRef.getComponent())
     {
         placeMenuBox();
+        return;
+    }
+    if (&c == watchedTopLevel.getComponent())
+    {
+        if (wasResized)
+            keepWindowOnScreen();
+        if (wasMoved || wasResized)
+            scheduleScaleCheck();
         return;
     }
     if (&c != content.get() || ! wasResized)
@@ -265,23 +355,38 @@ void Surface::componentMovedOrResized (juce::Component& c, bool, bool wasResized
     lastContentWidth = c.getWidth();
     lastContentHeight = c.getHeight();
     dismissMenuNow();
-    startTimer (200);
+    scheduleScaleCheck();
     const auto p = pendingPercent != 0 ? pendingPercent : confirmedPercent != 0 ? confirmedPercent : currentPercent;
     applyScale (p, persistPending);
     resized();
 }
 
-void Surface::timerCallback()
+void Surface::scheduleScaleCheck()
 {
-    if (menuBoxRef != nullptr)
-        menuTick();
-    scaleTick();
+    if (! isTimerRunning() || getTimerInterval() != scaleCheckMs)
+        startTimer (scaleCheckMs);
 }
 
-void Surface::scaleTick()
+void Surface::timerCallback()
 {
-    if (! isShowing() || ! hasNativeWindow())
+    // The one question per tick whether the surface is on screen (a round trip to the X server).
+    const auto onScreen = isShowing();
+    if (menuBoxRef != nullptr)
+        menuTick (onScreen);
+    const auto settled = scaleTick (onScreen);
+
+    if (menuBoxRef != nullptr)
         return;
+    if (! onScreen || ! hasNativeWindow())
+        startTimer (hiddenCheckMs); // shown later without a notice: a window added to the desktop tells no child
+    else if (settled)
+        stopTimer();
+}
+
+bool Surface::scaleTick (bool onScreen)
+{
+    if (! onScreen || ! hasNativeWindow())
+        return false;
 
     auto a = detectHostScale();
 
@@ -292,7 +397,7 @@ void Surface::scaleTick()
             if (! matchedOnce)
             {
                 matchedOnce = true;
-                return;
+                return false;
             }
             confirmedPercent = currentPercent = a;
             pendingPercent = 0;
@@ -304,7 +409,7 @@ void Surface::scaleTick()
         {
             matchedOnce = false;
             if (millisecondCounter() - requestTime < 1500u)
-                return;
+                return false;
             pendingPercent = 0;
             persistPending = false;
             if (a != 0)
@@ -320,15 +425,16 @@ void Surface::scaleTick()
         confirmedPercent = a;
     }
 
-    if (confirmedPercent > 75 && ! fitsOnScreen (confirmedPercent) && ! fallbackDone)
+    if (confirmedPercent > 75 && ! fitsOnScreen (confirmedPercent, onScreen) && ! fallbackDone)
     {
         fallbackDone = true;
         closeMenu();
         applyScale (confirmedPercent, false);
-        return;
+        return false;
     }
-    if (confirmedPercent != 0 && fitsOnScreen (confirmedPercent))
+    if (confirmedPercent != 0 && fitsOnScreen (confirmedPercent, onScreen))
         fallbackDone = false;
+    return pendingPercent == 0;
 }
 
 //==============================================================================
@@ -340,6 +446,7 @@ Editor::Editor (juce::AudioProcessor& p, std::unique_ptr<juce::AudioProcessorEdi
     surface = std::make_unique<Surface> (std::make_unique<EditorHolder> (std::move (main)), name, font,
                                          [this] (int w, int h) { setBounds (getX(), getY(), w, h); });
     addAndMakeVisible (*surface);
+    surface->ownsWindow = p.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
     surface->applyScale (surface->getCurrentPercent(), false);
     startTimer (200);
 }
@@ -372,6 +479,15 @@ bool Editor::supportsHostMIDIControllerPresence (bool available)
 
 void Editor::timerCallback()
 {
+    // The wrapper sets its context before adding the editor to its window.
     mainEditor->setHostContext (getHostContext());
+    if (getParentComponent() != nullptr)
+        stopTimer();
+}
+
+void Editor::parentHierarchyChanged()
+{
+    mainEditor->setHostContext (getHostContext());
+    startTimer (200);
 }
 } // namespace zlmRescale
