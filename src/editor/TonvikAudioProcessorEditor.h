@@ -9,6 +9,7 @@
 #include "ui/AaxAutomationEditor.h"
 #include "ui/BarButton.h"
 #include "ui/EphemeralOverlay.h"
+#include "ui/HoverTooltips.h"
 #include "ui/InteractiveSlider.h"
 #include "ui/JoinedUnderlay.h"
 #include "ui/LookAndFeels.h"
@@ -174,7 +175,7 @@ public:
     juce::Label versionLabel;
     juce::ComponentAnimator animator;
     zlmRescale::JoinedUnderlay headerUnderlay;
-    juce::TooltipWindow tooltipWindow { this, 700 };
+    HoverTooltips tooltips { *this, 700 };
 
     /** Texts of the output knob and of the percent knobs. */
     static juce::String outputKnobText (double value);

@@ -7,7 +7,7 @@ CutoffParameter::CutoffParameter (const juce::ParameterID& id, const juce::Strin
       reportSnappedValue ([this] { setValueNotifyingHost (snappedValue()); })
 {
     addListener (this);
-    reportSnappedValue.startTimerHz (20);
+    reportSnappedValue.start (50, 250);
 }
 
 CutoffParameter::~CutoffParameter()
@@ -24,5 +24,5 @@ float CutoffParameter::snappedValue() const
 void CutoffParameter::parameterValueChanged (int, float requestedValue)
 {
     if (requestedValue != snappedValue())
-        reportSnappedValue.pending.store (true, std::memory_order_relaxed);
+        reportSnappedValue.request();
 }

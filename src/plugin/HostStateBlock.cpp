@@ -274,5 +274,5 @@ void TonvikAudioProcessor::setStateInformation (const void* data, int sizeInByte
     dirtyIgnoreUntil.store (0);
 
     nonParameterStateChanged.store (true);
-    rtAsync.pending.store (true);
+    rtAsync.request();
 }

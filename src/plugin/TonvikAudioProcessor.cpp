@@ -62,7 +62,7 @@ TonvikAudioProcessor::TonvikAudioProcessor()
     for (auto& text : cabUserBaseline)
         text = baselineText;
 
-    rtAsync.startTimer (16);
+    rtAsync.start (16, 100);
     startTimer (50);
 }
 

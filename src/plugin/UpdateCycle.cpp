@@ -12,13 +12,13 @@ void TonvikAudioProcessor::parameterChanged (const juce::String& parameterID, fl
     if (parameterID == "cab1Index" || parameterID == "cab2Index")
     {
         requestFactoryIRs (snapshotCabParams());
-        rtAsync.pending.store (true);
+        rtAsync.request();
     }
 
     noteTrackedParameterChange (parameterID);
 
     dirtyRecheckPending.store (true);
-    rtAsync.pending.store (true);
+    rtAsync.request();
 }
 
 void TonvikAudioProcessor::serviceConvolvers()
@@ -76,7 +76,7 @@ void TonvikAudioProcessor::handleCabReverts()
 
     cabRevertNotices.fetch_or (bits);
     nonParameterStateChanged.store (true);
-    rtAsync.pending.store (true);
+    rtAsync.request();
 }
 
 void TonvikAudioProcessor::bindUserLibraryHooks()
@@ -98,26 +98,26 @@ void TonvikAudioProcessor::bindUserLibraryHooks()
         }
         dirtyRecheckPending.store (true);
         nonParameterStateChanged.store (true);
-        rtAsync.pending.store (true);
+        rtAsync.request();
     };
 
     userCabs.onResultsReady = [this]
     {
         nonParameterStateChanged.store (true);
-        rtAsync.pending.store (true);
+        rtAsync.request();
     };
 
     userCabs.onCabReverted = [this] (int cab)
     {
         pendingCabReverts.fetch_or (cab == 2 ? 2 : 1);
         nonParameterStateChanged.store (true);
-        rtAsync.pending.store (true);
+        rtAsync.request();
     };
 
     userCabs.onUserCabsChanged = [this]
     {
         userCabsChanged.store (true);
         nonParameterStateChanged.store (true);
-        rtAsync.pending.store (true);
+        rtAsync.request();
     };
 }
