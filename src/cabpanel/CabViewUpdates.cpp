@@ -124,14 +124,9 @@ void CabView::timerCallback()
     lastTimerTickMs = nowMs;
 
     // The one question per tick whether the panel is on screen (on Linux a round trip to the X
-    // server). Off screen nothing is ticked; the next paint wakes the panel again.
-    if (! hover::isOnScreen (*this))
-    {
-        stopTimer();
-        return;
-    }
-
-    const auto hoverMoving = hover::tick (*this, dt, true);
+    // server). Off screen the ticks stop after this one; the next paint wakes the panel again.
+    const auto onScreen = hover::isOnScreen (*this);
+    const auto hoverMoving = hover::tick (*this, dt, onScreen);
     animateLeds (false, dt);
     stepMeter();
 
@@ -176,7 +171,10 @@ void CabView::timerCallback()
         if (selector->flashStartMs != 0 && millisecondsBetween (selector->flashStartMs, nowMs) <= 349)
             selector->repaint();
 
-    paceTicks (! hoverMoving && isSettled (nowMs));
+    if (onScreen)
+        paceTicks (! hoverMoving && isSettled (nowMs));
+    else
+        stopTimer();
 }
 
 void CabView::stepMeter()

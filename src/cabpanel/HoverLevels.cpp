@@ -31,7 +31,7 @@ bool tick (juce::Component& owner, float seconds, bool ownerOnScreen)
 
 bool isOnScreen (juce::Component& owner)
 {
-    return HoverFadeRegistry::mouseProbe().isOnScreen (owner);
+    return HoverFadeRegistry::isOnScreen (owner);
 }
 
 void forgetInside (juce::Component& owner)

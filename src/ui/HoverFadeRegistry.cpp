@@ -21,6 +21,12 @@ HoverFadeRegistry::MouseProbe& HoverFadeRegistry::mouseProbe()
     return probe;
 }
 
+bool HoverFadeRegistry::isOnScreen (juce::Component& owner)
+{
+    auto& probe = mouseProbe();
+    return probe.isOnScreen != nullptr ? probe.isOnScreen (owner) : owner.isShowing();
+}
+
 HoverFadeRegistry::Entry* HoverFadeRegistry::find (const juce::Component* component)
 {
     if (component == nullptr)
@@ -98,7 +104,7 @@ bool HoverFadeRegistry::tick (juce::Component* owner, double seconds, std::optio
         // A callback below may repaint but never touches the registry, so the reference stays valid.
         auto& e = list[(size_t) i];
         if (! ownerOnScreen.has_value())
-            ownerOnScreen = probe.isOnScreen (*owner);
+            ownerOnScreen = isOnScreen (*owner);
         const bool live = *ownerOnScreen && c->isEnabled() && hoverFadeVisibleUpTo (*c, *owner);
 
         if (e.pressed && ! (live && probe.isButtonDownOn (*c)))

@@ -42,6 +42,8 @@ public:
         std::function<bool (juce::Component&)> isOnScreen;
     };
     static MouseProbe& mouseProbe();
+    /** The probe's answer, or the component's own when a test's probe has none. */
+    static bool isOnScreen (juce::Component& owner);
     static int getNumEntries() { return (int) entries().size(); }
 
 private:
