@@ -3,6 +3,7 @@
 #include "cabpanel/EqCard.h"
 #include "cabpanel/HoverLevels.h"
 #include "plugin/TonvikAudioProcessor.h"
+#include "ui/QueuedWindowEvents.h"
 
 #include <cmath>
 #include <mutex>
@@ -175,6 +176,7 @@ void CabView::timerCallback()
         paceTicks (! hoverMoving && isSettled (nowMs));
     else
         stopTimer();
+    zelmora::ui::dispatchQueuedWindowEvents();
 }
 
 void CabView::stepMeter()

@@ -4,6 +4,7 @@
 #include "editor/EditorClock.h"
 #include "editor/EditorPanels.h"
 #include "editor/PresetRow.h"
+#include "editor/EditorShortcuts.h"
 #include "presetui/SlotActions.h"
 #include "plugin/TonvikAudioProcessor.h"
 #include "ui/AaxAutomationEditor.h"
@@ -79,6 +80,7 @@ public:
 
     // Commands and keyboard shortcuts
     void handleCommandMessage (int commandId) override;
+    void parentHierarchyChanged() override;
     void installShortcutKeys();
 
     // Preset list, navigation, menu, saving and deletion
@@ -151,6 +153,7 @@ public:
     juce::CallOutBox* cabMenuCalloutPtr = nullptr;
     std::atomic<juce::uint32> presetCalloutReopenAfterMs { 0 };
     std::unique_ptr<juce::KeyListener> keyListener;
+    std::unique_ptr<tonvik::editor::WindowShortcutBridge> windowShortcuts;
     std::unique_ptr<TransparentCalloutLaf_Global> calloutLookAndFeel;
     std::unique_ptr<ZelmoraHitboxLNF> logoToggleLookAndFeel;
     std::atomic<bool> shuttingDown { false };

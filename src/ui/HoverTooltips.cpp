@@ -1,5 +1,7 @@
 #include "ui/HoverTooltips.h"
 
+#include "ui/QueuedWindowEvents.h"
+
 HoverTooltips::HoverTooltips (juce::Component& o, int millisecondsBeforeTipAppears)
     : owner (o), delayMs (millisecondsBeforeTipAppears)
 {
@@ -15,14 +17,27 @@ HoverTooltips::~HoverTooltips()
 
 void HoverTooltips::keepWindow()
 {
-    stopTimer();
+    leaving = false;
     if (window == nullptr)
         window = std::make_unique<juce::TooltipWindow> (&owner, delayMs);
+    if (! isTimerRunning())
+        startTimer (tickMs);
+}
+
+void HoverTooltips::mouseExit (const juce::MouseEvent&)
+{
+    leaving = true;
+    leftAtMs = juce::Time::getMillisecondCounter();
 }
 
 void HoverTooltips::timerCallback()
 {
+    zelmora::ui::dispatchQueuedWindowEvents();
+    if (! leaving || juce::Time::getMillisecondCounter() - leftAtMs < (juce::uint32) removalDelayMs)
+        return;
+    leaving = false;
+    if (owner.isMouseOver (true))
+        return;
     stopTimer();
-    if (! owner.isMouseOver (true))
-        window.reset();
+    window.reset();
 }

@@ -1,5 +1,6 @@
 #include "ui/RescaleSurface.h"
 
+#include "ui/QueuedWindowEvents.h"
 #include "ui/ScaleMenu.h"
 #include "ui/SettingsLocation.h"
 
@@ -374,6 +375,7 @@ void Surface::timerCallback()
     if (menuBoxRef != nullptr)
         menuTick (onScreen);
     const auto settled = scaleTick (onScreen);
+    zelmora::ui::dispatchQueuedWindowEvents();
 
     if (menuBoxRef != nullptr)
         return;
