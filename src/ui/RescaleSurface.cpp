@@ -314,7 +314,8 @@ void Surface::keepWindowOnScreen()
     if (list.empty())
         return;
 
-    const auto border = peer->getFrameSize();
+    const auto frameSize = peer->getFrameSizeIfPresent();
+    const auto border = frameSize ? *frameSize : juce::BorderSize<int>();
     const auto frame = border.addedTo (top->getScreenBounds());
     const Screen* screen = &list.front();
     int best = -1;
