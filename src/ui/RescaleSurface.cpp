@@ -382,8 +382,8 @@ void Surface::timerCallback()
         return;
     if (! onScreen || ! hasNativeWindow())
         startTimer (hiddenCheckMs); // shown later without a notice: a window added to the desktop tells no child
-    else if (settled)
-        stopTimer();
+    else if (settled && getTimerInterval() != displayCheckMs)
+        startTimer (displayCheckMs); // a host's window moved to another display tells the editor nothing
 }
 
 bool Surface::scaleTick (bool onScreen)

@@ -48,6 +48,7 @@ public:
 
     static constexpr int scaleCheckMs = 200;
     static constexpr int hiddenCheckMs = 1000;
+    static constexpr int displayCheckMs = 2000;
 
     /** Set when the window around the editor is the editor's own (the Standalone): a window
         grown by a scale step is then moved to stay inside the display's usable area. */
@@ -55,8 +56,6 @@ public:
     /** The window's place after growing: the frame (window plus its border) moved inside the
         usable area, or kept at the area's top left when larger. */
     static juce::Rectangle<int> keepFrameInside (juce::Rectangle<int> frame, juce::Rectangle<int> usableArea);
-    /** Whether the scale checks still run: only while a step waits for the host's answer. */
-    bool isCheckingScale() const noexcept { return isTimerRunning(); }
 
     /** True while the main editor shows one of its own dialogs; the resize button then does nothing. */
     std::function<bool()> isDialogOpen;
