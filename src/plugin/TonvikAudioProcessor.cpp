@@ -63,7 +63,7 @@ TonvikAudioProcessor::TonvikAudioProcessor()
         text = baselineText;
 
     rtAsync.start (16, 100);
-    startTimer (50);
+    startTimer (serviceBusyMs);
 }
 
 TonvikAudioProcessor::~TonvikAudioProcessor()
