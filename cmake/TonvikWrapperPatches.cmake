@@ -6,6 +6,8 @@
 #    host as a failure (the plug-in answers through plugin/CheckedStateRestore.h).
 #  - LV2: the TTL's scale points carry plain parameter values (0, 1, 2 for a choice
 #    of three), matching lv2:minimum and lv2:maximum.
+#  - Linux message thread of the LV2 wrapper (and of VST3 until the host lends its run
+#    loop): waits for messages and descriptor events instead of waking every millisecond.
 # Every change looks for its anchor text and stops the configure step if JUCE changed.
 
 include(${CMAKE_CURRENT_LIST_DIR}/TonvikWriteIfChanged.cmake)
@@ -54,7 +56,8 @@ function(tonvik_patch_plugin_wrappers)
     # their text changes, so configuring again rebuilds nothing.
     file(COPY "${original}" DESTINATION "${copy_root}"
          PATTERN "juce_VST3_Wrapper.cpp" EXCLUDE
-         PATTERN "juce_LV2_Client.cpp" EXCLUDE)
+         PATTERN "juce_LV2_Client.cpp" EXCLUDE
+         PATTERN "juce_LinuxMessageThread.h" EXCLUDE)
 
     file(READ "${original}/VST3/juce_VST3_Wrapper.cpp" vst3)
     _tonvik_splice(vst3 "    void setJucePrivateStateInformation (const void* data, int sizeInBytes)"
@@ -89,10 +92,20 @@ function(tonvik_patch_plugin_wrappers)
     _tonvik_splice(lv2 "        block.fromBase64Encoding (text);"
                        "    std::unique_ptr<AudioProcessorEditor> createEditor()"
                        "${patches}/Lv2RestoreStatus.inc")
+    _tonvik_replace_once(lv2 "#include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>"
+        "#include <juce_events/native/juce_linux_EventLoopInternal.h>\n#include \"../utility/juce_LinuxMessageThread.h\"")
     tonvik_write_if_changed("${copy}/LV2/juce_LV2_Client.cpp" "${lv2}")
+
+    file(READ "${original}/utility/juce_LinuxMessageThread.h" message_thread)
+    _tonvik_replace_once(message_thread "#if JUCE_LINUX || JUCE_BSD\n\nnamespace juce"
+        "#if JUCE_LINUX || JUCE_BSD\n\n#include <fcntl.h>\n#include <poll.h>\n#include <unistd.h>\n\nnamespace juce\n{\nstruct LinuxEventLoopInternal;\n}\n\nnamespace juce")
+    _tonvik_splice(message_thread "    void stop()" "    WaitableEvent threadInitialised;"
+                   "${patches}/LinuxMessageThreadWait.inc")
+    tonvik_write_if_changed("${copy}/utility/juce_LinuxMessageThread.h" "${message_thread}")
 
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
         "${original}/VST3/juce_VST3_Wrapper.cpp" "${original}/LV2/juce_LV2_Client.cpp"
+        "${original}/utility/juce_LinuxMessageThread.h" "${patches}/LinuxMessageThreadWait.inc"
         "${patches}/Vst3PrivateState.inc" "${patches}/Vst3SetState.inc" "${patches}/Vst3StreamRead.inc"
         "${patches}/Vst3LoadStateData.inc" "${patches}/Lv2RestoreStatus.inc"
         "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")

@@ -43,6 +43,25 @@ juce::String blendReadoutText (float blend, bool leftActive, bool rightActive)
 }
 
 //==============================================================================
+/** Any mouse activity inside the panel may start a hover fade, a drag read-out or a flash. */
+class CabView::MouseWake : public juce::MouseListener
+{
+public:
+    explicit MouseWake (CabView& v) : view (v) {}
+
+    void mouseMove (const juce::MouseEvent&) override { view.wakeTicks(); }
+    void mouseEnter (const juce::MouseEvent&) override { view.wakeTicks(); }
+    void mouseExit (const juce::MouseEvent&) override { view.wakeTicks(); }
+    void mouseDown (const juce::MouseEvent&) override { view.wakeTicks(); }
+    void mouseDrag (const juce::MouseEvent&) override { view.wakeTicks(); }
+    void mouseUp (const juce::MouseEvent&) override { view.wakeTicks(); }
+    void mouseDoubleClick (const juce::MouseEvent&) override { view.wakeTicks(); }
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { view.wakeTicks(); }
+
+private:
+    CabView& view;
+};
+
 CabView::CabView (TonvikAudioProcessor& p)
     : processor (p),
       cab1PhaseButton (*p.apvtsRef, "cab1PhaseFlip"),
@@ -181,13 +200,17 @@ CabView::CabView (TonvikAudioProcessor& p)
     for (auto* id : listenedParameterIds)
         tree.addParameterListener (id, this);
 
+    mouseWake = std::make_unique<MouseWake> (*this);
+    addMouseListener (mouseWake.get(), true);
+
     lastTimerTickMs = now();
-    startTimer (16);
+    startTimer (frameTickMs);
 }
 
 CabView::~CabView()
 {
     stopTimer();
+    removeMouseListener (mouseWake.get());
     for (auto* id : listenedParameterIds)
         processor.apvtsRef->removeParameterListener (id, this);
 

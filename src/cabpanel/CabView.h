@@ -55,6 +55,14 @@ public:
     /** Replaces the millisecond counter of the panel and of every widget it animates. */
     void setMillisecondClock (MillisecondClock clock);
 
+    /** Ticks every frame while something in the panel moves; otherwise polls slowly for values
+        changed elsewhere (parameters set off the message thread, the meter, user libraries),
+        and not at all while the panel is not on screen. */
+    static constexpr int frameTickMs = 16;
+    static constexpr int idlePollMs = 125;
+    /** Ticks every frame from now on until the panel has settled again. */
+    void wakeTicks();
+
     /** Makes the slider attachment for a parameter ID (none when the ID is unknown) and tags the
         control for AAX automation. */
     static std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>
@@ -101,6 +109,8 @@ private:
     void showOnDelayLabel (const juce::String& text, ValueLabelFader* target, ValueLabelFader* other, int cab);
     void repaintAround (const juce::Component& c, int margin);
     void endActiveDragGestures();
+    bool isSettled (juce::uint32 nowMs) const;
+    void paceTicks (bool settled);
 
     void renderBackground();
     void drawToggleSwitch (juce::Graphics&, float centreX, float position);
@@ -118,6 +128,8 @@ private:
     std::unique_ptr<CabViewLNF> panelLookAndFeel;
     std::unique_ptr<XYSliderLookAndFeel> xySliderLookAndFeel;
     std::unique_ptr<EqCard> eqCard;
+    class MouseWake;
+    std::unique_ptr<MouseWake> mouseWake;
     juce::TextButton eqButton;
     juce::TextButton unmudButton;
     CabIconButton randoButton { 0 };

@@ -55,6 +55,10 @@ void drawGrain (juce::Graphics& g, std::uint64_t seed, int dots, float f, juce::
 
 void CabView::paint (juce::Graphics& g)
 {
+    // Painted again after being off screen (the ticks stopped there): catch up with what changed.
+    if (! isTimerRunning())
+        wakeTicks();
+
     if (backgroundImage.isNull() || backgroundImage.getWidth() != juce::roundToInt (backgroundScale * (float) getWidth()))
         renderBackground();
 

@@ -3,6 +3,7 @@
 #include "cabpanel/EqCard.h"
 #include "cabpanel/HoverLevels.h"
 #include "plugin/TonvikAudioProcessor.h"
+#include "ui/QueuedWindowEvents.h"
 
 #include <cmath>
 #include <mutex>
@@ -66,6 +67,55 @@ void CabView::parameterChanged (const juce::String& parameterID, float)
         eqUnmudChanged.store (true);
     else
         cabPowerChanged.store (true);
+
+    // Off the message thread (the audio thread) only the flags are raised: the idle poll finds them.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        wakeTicks();
+}
+
+void CabView::wakeTicks()
+{
+    if (isTimerRunning() && getTimerInterval() == frameTickMs)
+        return;
+    lastTimerTickMs = now();
+    startTimer (frameTickMs);
+}
+
+void CabView::paceTicks (bool settled)
+{
+    const auto interval = settled ? idlePollMs : frameTickMs;
+    if (! isTimerRunning() || getTimerInterval() != interval)
+        startTimer (interval);
+}
+
+bool CabView::isSettled (juce::uint32 nowMs) const
+{
+    if (meterShownDb != 0.0f || meterHeldDb != 0.0f)
+        return false;
+    if (eqSwitchLevel != (eqIsOn() ? 1.0f : 0.0f) || unmudSwitchLevel != (unmudIsOn() ? 1.0f : 0.0f)
+        || eqLedLevel != (eqIsOn() ? 1.0f : 0.0f) || unmudLedLevel != (unmudIsOn() ? 1.0f : 0.0f))
+        return false;
+    if (pendingAlignText.isNotEmpty())
+        return false;
+    for (auto* fader : { cab1VolFader.get(), cab1DelayFader.get(), cab2VolFader.get(), cab2DelayFader.get(), roomFader.get() })
+        if (fader != nullptr && fader->needsTicks())
+            return false;
+    if (eqCard != nullptr)
+    {
+        for (auto& fader : eqCard->faders)
+            if (fader->needsTicks())
+                return false;
+        if (eqCard->eqLevel != (eqCard->eqOn ? 1.0f : 0.0f) || eqCard->unmudLevel != (eqCard->unmudOn ? 1.0f : 0.0f))
+            return false;
+    }
+    for (auto* selector : { cab1Selector.get(), cab2Selector.get() })
+        if (selector->statusText.isNotEmpty()
+            || (selector->flashStartMs != 0 && millisecondsBetween (selector->flashStartMs, nowMs) <= 349))
+            return false;
+    for (auto* button : { &randoButton, &alignButton })
+        if (button->pressStampMs != 0 && millisecondsBetween (button->pressStampMs, nowMs) <= 339)
+            return false;
+    return true;
 }
 
 void CabView::timerCallback()
@@ -74,7 +124,10 @@ void CabView::timerCallback()
     const auto dt = juce::jmin (0.1f, (float) millisecondsBetween (lastTimerTickMs, nowMs) * 0.001f);
     lastTimerTickMs = nowMs;
 
-    hover::tick (*this, dt);
+    // The one question per tick whether the panel is on screen (on Linux a round trip to the X
+    // server). Off screen the ticks stop after this one; the next paint wakes the panel again.
+    const auto onScreen = hover::isOnScreen (*this);
+    const auto hoverMoving = hover::tick (*this, dt, onScreen);
     animateLeds (false, dt);
     stepMeter();
 
@@ -118,6 +171,12 @@ void CabView::timerCallback()
     for (auto* selector : { cab1Selector.get(), cab2Selector.get() })
         if (selector->flashStartMs != 0 && millisecondsBetween (selector->flashStartMs, nowMs) <= 349)
             selector->repaint();
+
+    if (onScreen)
+        paceTicks (! hoverMoving && isSettled (nowMs));
+    else
+        stopTimer();
+    zelmora::ui::dispatchQueuedWindowEvents();
 }
 
 void CabView::stepMeter()
@@ -451,6 +510,7 @@ void CabView::showOnDelayLabel (const juce::String& text, ValueLabelFader* targe
 
 void CabView::showAlignResult (float cab1DelayMs, float cab2DelayMs)
 {
+    wakeTicks();
     const auto nowMs = now();
     const auto t1 = delayText (cab1DelayMs);
     const auto t2 = delayText (cab2DelayMs);
@@ -478,12 +538,14 @@ void CabView::showAlignResult (float cab1DelayMs, float cab2DelayMs)
 
 void CabView::showDelayReadout (int cab, const juce::String& text)
 {
+    wakeTicks();
     if (auto* fader = cab == 2 ? cab2DelayFader.get() : cab1DelayFader.get())
         fader->showText (text);
 }
 
 void CabView::setSelectorStatus (int cab, const juce::String& text)
 {
+    wakeTicks();
     auto* selector = cab == 2 ? cab2Selector.get() : cab1Selector.get();
     if (selector == nullptr)
         return;

@@ -24,9 +24,14 @@ void setPressed (juce::Component& component, bool pressed)
     HoverFadeRegistry::setPressed (&component, pressed);
 }
 
-void tick (juce::Component& owner, float seconds)
+bool tick (juce::Component& owner, float seconds, bool ownerOnScreen)
 {
-    HoverFadeRegistry::tick (&owner, (double) seconds);
+    return HoverFadeRegistry::tick (&owner, (double) seconds, ownerOnScreen);
+}
+
+bool isOnScreen (juce::Component& owner)
+{
+    return HoverFadeRegistry::isOnScreen (owner);
 }
 
 void forgetInside (juce::Component& owner)

@@ -17,8 +17,12 @@ float levelOr (const juce::Component& component, bool highlighted);
 
 void setPressed (juce::Component& component, bool pressed);
 
-/** Moves the levels of the owner's widgets; seconds since the owner's previous tick. */
-void tick (juce::Component& owner, float seconds);
+/** Moves the levels of the owner's widgets; seconds since the owner's previous tick, and whether
+    the owner is on screen. True while a level is still moving. */
+bool tick (juce::Component& owner, float seconds, bool ownerOnScreen);
+
+/** Whether the owner is on screen, through the registry's probe. */
+bool isOnScreen (juce::Component& owner);
 
 /** Drops every entry whose component is gone or is the owner or inside it. */
 void forgetInside (juce::Component& owner);

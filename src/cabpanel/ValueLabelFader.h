@@ -31,6 +31,8 @@ public:
         shown text that is not already fading out. */
     void fadeBackText (juce::uint32 nowMs);
     bool isFadingOut() const noexcept { return state == 5; }
+    /** True while `tick` still has something to move: at rest and during a drag it has not. */
+    bool needsTicks() const noexcept { return label != nullptr && state != 1 && state != 3; }
 
     juce::Component::SafePointer<juce::Slider> slider;
     juce::Component::SafePointer<juce::Label> label;

@@ -8,6 +8,14 @@ void TonvikAudioProcessorEditor::installShortcutKeys()
     keyListener = std::make_unique<tonvik::editor::ShortcutKeyListener> (*this, processorRef.uiShortcutsEnabled,
                                                                         [this] { return modalDepth > 0; });
     addKeyListener (keyListener.get());
+    windowShortcuts = std::make_unique<tonvik::editor::WindowShortcutBridge> (*this, *keyListener);
+    windowShortcuts->update();
+}
+
+void TonvikAudioProcessorEditor::parentHierarchyChanged()
+{
+    if (windowShortcuts != nullptr)
+        windowShortcuts->update();
 }
 
 void TonvikAudioProcessorEditor::handleCommandMessage (int commandId)

@@ -298,7 +298,7 @@ TonvikAudioProcessorEditor::TonvikAudioProcessorEditor (TonvikAudioProcessor& p)
 
     setSize (editorWidth, editorHeight);
 
-    rtAsync.startTimer (16);
+    rtAsync.start (16, 100);
     startTimer (1000);
 
     headerUnderlay.setPair (0, &prevPresetButton, &presetNameButton);

@@ -138,18 +138,18 @@ void TonvikAudioProcessorEditor::parameterChanged (const juce::String& parameter
     {
         bypassOnValue.store (newValue > 0.5f);
         bypassChangedPending.store (true);
-        rtAsync.pending.store (true);
+        rtAsync.request();
         return;
     }
     if (parameterID == "clipMode")
     {
         clipChangedPending.store (true);
-        rtAsync.pending.store (true);
+        rtAsync.request();
     }
     else if (parameterID == "monoStereoMode")
     {
         monoStereoChangedPending.store (true);
-        rtAsync.pending.store (true);
+        rtAsync.request();
     }
 
     if (dirtyWindowOpen (millisecondClock()))
@@ -160,7 +160,7 @@ void TonvikAudioProcessorEditor::parameterChanged (const juce::String& parameter
     // The processor hears the change after this listener, so its dirty flag is read
     // again on the message thread once it has handled it.
     presetLabelRefreshPending.store (true);
-    rtAsync.pending.store (true);
+    rtAsync.request();
 }
 
 void TonvikAudioProcessorEditor::showBypassVeil()

@@ -131,7 +131,7 @@ void TonvikAudioProcessorEditor::loadPresetByName (const juce::String& name)
     copySlotInfo ((int) s, tonvik::presetui::readSlotInfo (processorRef, (int) s));
 
     presetLabelRefreshPending.store (true);
-    rtAsync.pending.store (true);
+    rtAsync.request();
 
     refreshClipButton();
     refreshMonoStereoButton();

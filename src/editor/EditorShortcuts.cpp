@@ -61,4 +61,39 @@ bool ShortcutKeyListener::keyPressed (const juce::KeyPress& key, juce::Component
     target->handleCommandMessage (command);
     return true;
 }
+
+WindowShortcutBridge::WindowShortcutBridge (juce::Component& e, juce::KeyListener& s)
+    : editor (e), shortcuts (s)
+{
+}
+
+WindowShortcutBridge::~WindowShortcutBridge()
+{
+    if (auto* w = window.getComponent())
+        w->removeKeyListener (this);
+}
+
+void WindowShortcutBridge::update()
+{
+    auto* top = editor.getTopLevelComponent();
+    if (top == &editor)
+        top = nullptr;
+    if (top == window.getComponent())
+        return;
+    if (auto* w = window.getComponent())
+        w->removeKeyListener (this);
+    window = top;
+    if (top != nullptr)
+        top->addKeyListener (this);
+}
+
+bool WindowShortcutBridge::keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent)
+{
+    // Only while the focus rests on the window or one of the editor's ancestors: keys from
+    // inside the editor have passed its own listener already.
+    auto* focused = focusedComponent();
+    if (focused != nullptr && ! focused->isParentOf (&editor))
+        return false;
+    return shortcuts.keyPressed (key, originatingComponent);
+}
 } // namespace tonvik::editor

@@ -45,4 +45,29 @@ private:
     const std::atomic<int>& shortcutFlags;
     std::function<bool()> isDialogOpen;
 };
+
+/** A window that becomes active focuses itself (or its wrapper) when nothing inside had the
+    focus before, so its keys never pass through the editor. This listens on the window the
+    editor is in and hands such keys to the shortcut listener; nobody's focus moves. Keys while
+    another component outside the editor has the focus are left alone. */
+class WindowShortcutBridge : private juce::KeyListener
+{
+public:
+    WindowShortcutBridge (juce::Component& editor, juce::KeyListener& shortcuts);
+    ~WindowShortcutBridge() override;
+
+    /** Follows the editor into the top-level component it is in now. */
+    void update();
+    juce::Component* getWindow() const noexcept { return window.getComponent(); }
+
+    /** The component with the keyboard focus; tests replace it. */
+    std::function<juce::Component*()> focusedComponent { [] { return juce::Component::getCurrentlyFocusedComponent(); } };
+
+private:
+    bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
+
+    juce::Component& editor;
+    juce::KeyListener& shortcuts;
+    juce::Component::SafePointer<juce::Component> window;
+};
 } // namespace tonvik::editor

@@ -84,6 +84,7 @@ TonvikAudioProcessorEditor::~TonvikAudioProcessorEditor()
         processorRef.apvts.removeParameterListener (id, this);
     processorRef.apvts.removeParameterListener ("bypassOn", this);
 
+    windowShortcuts.reset();
     if (keyListener != nullptr)
     {
         removeKeyListener (keyListener.get());

@@ -4,12 +4,14 @@
 #include "editor/EditorClock.h"
 #include "editor/EditorPanels.h"
 #include "editor/PresetRow.h"
+#include "editor/EditorShortcuts.h"
 #include "presetui/PresetListScan.h"
 #include "presetui/SlotActions.h"
 #include "plugin/TonvikAudioProcessor.h"
 #include "ui/AaxAutomationEditor.h"
 #include "ui/BarButton.h"
 #include "ui/EphemeralOverlay.h"
+#include "ui/HoverTooltips.h"
 #include "ui/InteractiveSlider.h"
 #include "ui/JoinedUnderlay.h"
 #include "ui/LookAndFeels.h"
@@ -79,6 +81,7 @@ public:
 
     // Commands and keyboard shortcuts
     void handleCommandMessage (int commandId) override;
+    void parentHierarchyChanged() override;
     void installShortcutKeys();
 
     // Preset list, navigation, menu, saving and deletion
@@ -158,6 +161,7 @@ public:
     juce::CallOutBox* cabMenuCalloutPtr = nullptr;
     std::atomic<juce::uint32> presetCalloutReopenAfterMs { 0 };
     std::unique_ptr<juce::KeyListener> keyListener;
+    std::unique_ptr<tonvik::editor::WindowShortcutBridge> windowShortcuts;
     std::unique_ptr<TransparentCalloutLaf_Global> calloutLookAndFeel;
     std::unique_ptr<ZelmoraHitboxLNF> logoToggleLookAndFeel;
     std::atomic<bool> shuttingDown { false };
@@ -182,7 +186,7 @@ public:
     juce::Label versionLabel;
     juce::ComponentAnimator animator;
     zlmRescale::JoinedUnderlay headerUnderlay;
-    juce::TooltipWindow tooltipWindow { this, 700 };
+    HoverTooltips tooltips { *this, 700 };
 
     /** Texts of the output knob and of the percent knobs. */
     static juce::String outputKnobText (double value);

@@ -54,7 +54,7 @@ void TonvikAudioProcessor::noteTrackedParameterChange (const juce::String& param
     if (slotDirty[s].exchange (nowDirty) != nowDirty)
     {
         nonParameterStateChanged.store (true);
-        rtAsync.pending.store (true);
+        rtAsync.request();
     }
 }
 
@@ -86,7 +86,7 @@ void TonvikAudioProcessor::updateDirtyState (int slot)
     {
         slotDirty[s].store (isDirty);
         nonParameterStateChanged.store (true);
-        rtAsync.pending.store (true);
+        rtAsync.request();
     }
 }
 

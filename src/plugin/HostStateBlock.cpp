@@ -279,7 +279,7 @@ bool TonvikAudioProcessor::restoreStateInformation (const void* data, int sizeIn
     dirtyIgnoreUntil.store (0);
 
     nonParameterStateChanged.store (true);
-    rtAsync.pending.store (true);
+    rtAsync.request();
 
     return true;
 }

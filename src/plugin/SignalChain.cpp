@@ -104,7 +104,7 @@ void TonvikAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
 
     prepared = true;
     lastCabIndexes = { { snapshot.cab1Index, snapshot.cab2Index } };
-    rtAsync.pending.store (true);
+    rtAsync.request();
 
     outputStage.prepare (sampleRate, { raw (tonvik::ids::push), raw (tonvik::ids::size), raw (tonvik::ids::outputGain),
                                        raw (tonvik::ids::clipMode), raw (tonvik::ids::bypassOn),
@@ -183,7 +183,7 @@ void TonvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         {
             requestFactoryIRs (snapshot);
             lastCabIndexes = { { snapshot.cab1Index, snapshot.cab2Index } };
-            rtAsync.pending.store (true);
+            rtAsync.request();
         }
     }
 
@@ -218,7 +218,7 @@ void TonvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     for (auto& engine : cabEngines)
         if (engine.getSlot (1).hasPendingWork() || engine.getSlot (2).hasPendingWork())
-            rtAsync.pending.store (true);
+            rtAsync.request();
 
     unmudStage.publishMeter (unmudMeterDb, unmudMeterStamp);
 

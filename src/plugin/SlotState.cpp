@@ -80,7 +80,7 @@ bool TonvikAudioProcessor::loadSlotIntoLiveState (const juce::MemoryBlock& blob)
     apvts.replaceState (tree);
 
     nonParameterStateChanged.store (true);
-    rtAsync.pending.store (true);
+    rtAsync.request();
     return true;
 }
 
@@ -111,7 +111,7 @@ void TonvikAudioProcessor::selectSlot (int slot)
     dirtyIgnoreUntil.store (0);
 
     nonParameterStateChanged.store (true);
-    rtAsync.pending.store (true);
+    rtAsync.request();
 }
 
 void TonvikAudioProcessor::setSlotInfo (int slot, const juce::String& presetName, bool dirty, bool hasBaseline,
@@ -138,5 +138,5 @@ void TonvikAudioProcessor::setSlotInfo (int slot, const juce::String& presetName
         baselines[s][i].store (i < baseline.size() ? tonvik::state::clampBaselineValue (baseline[i]) : 0.0f);
 
     nonParameterStateChanged.store (true);
-    rtAsync.pending.store (true);
+    rtAsync.request();
 }

@@ -70,8 +70,8 @@ TonvikAudioProcessor::TonvikAudioProcessor()
             cutoffParameters.push_back (cutoff);
         }
 
-    rtAsync.startTimer (16);
-    startTimer (50);
+    rtAsync.start (16, 100);
+    startTimer (serviceBusyMs);
 }
 
 TonvikAudioProcessor::~TonvikAudioProcessor()

@@ -167,6 +167,10 @@ private:
     void bindUserLibraryHooks();
     void requestFactoryIRs (const CabParamSnapshot& snapshot) noexcept;
     void serviceConvolvers();
+    /** The service timer runs every 50 ms while a convolver slot has work left, else every 500 ms. */
+    void paceServiceTimer();
+    static constexpr int serviceBusyMs = 50;
+    static constexpr int serviceIdleMs = 500;
     void processCabsMono (juce::AudioBuffer<float>& buffer, int numSamples, const CabParamSnapshot& snapshot) noexcept;
     void processCabsStereo (juce::AudioBuffer<float>& buffer, int numSamples, const CabParamSnapshot& snapshot) noexcept;
     bool roomInUse() const noexcept;

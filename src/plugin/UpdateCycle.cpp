@@ -12,13 +12,13 @@ void TonvikAudioProcessor::parameterChanged (const juce::String& parameterID, fl
     if (parameterID == "cab1Index" || parameterID == "cab2Index")
     {
         requestFactoryIRs (snapshotCabParams());
-        rtAsync.pending.store (true);
+        rtAsync.request();
     }
 
     noteTrackedParameterChange (parameterID);
 
     dirtyRecheckPending.store (true);
-    rtAsync.pending.store (true);
+    rtAsync.request();
 }
 
 void TonvikAudioProcessor::serviceConvolvers()
@@ -53,12 +53,26 @@ void TonvikAudioProcessor::handleAsyncUpdate()
 
     serviceConvolvers();
     handleCabReverts();
+    paceServiceTimer();
 }
 
 void TonvikAudioProcessor::timerCallback()
 {
     serviceConvolvers();
     handleCabReverts();
+    paceServiceTimer();
+}
+
+void TonvikAudioProcessor::paceServiceTimer()
+{
+    // Every request also reaches the poller; this timer only finishes work left behind, so it
+    // looks often only while some is.
+    bool busy = false;
+    for (auto& engine : cabEngines)
+        busy = busy || engine.getSlot (1).hasPendingWork() || engine.getSlot (2).hasPendingWork();
+    const auto interval = busy ? serviceBusyMs : serviceIdleMs;
+    if (getTimerInterval() != interval)
+        startTimer (interval);
 }
 
 void TonvikAudioProcessor::handleCabReverts()
@@ -79,7 +93,7 @@ void TonvikAudioProcessor::handleCabReverts()
 
     cabRevertNotices.fetch_or (bits);
     nonParameterStateChanged.store (true);
-    rtAsync.pending.store (true);
+    rtAsync.request();
 }
 
 void TonvikAudioProcessor::bindUserLibraryHooks()
@@ -101,26 +115,26 @@ void TonvikAudioProcessor::bindUserLibraryHooks()
         }
         dirtyRecheckPending.store (true);
         nonParameterStateChanged.store (true);
-        rtAsync.pending.store (true);
+        rtAsync.request();
     };
 
     userCabs.onResultsReady = [this]
     {
         nonParameterStateChanged.store (true);
-        rtAsync.pending.store (true);
+        rtAsync.request();
     };
 
     userCabs.onCabReverted = [this] (int cab)
     {
         pendingCabReverts.fetch_or (cab == 2 ? 2 : 1);
         nonParameterStateChanged.store (true);
-        rtAsync.pending.store (true);
+        rtAsync.request();
     };
 
     userCabs.onUserCabsChanged = [this]
     {
         userCabsChanged.store (true);
         nonParameterStateChanged.store (true);
-        rtAsync.pending.store (true);
+        rtAsync.request();
     };
 }

@@ -80,7 +80,7 @@ bool resetSlotToDefaults (TonvikAudioProcessor& processor, int slot)
     processor.dirtyMask[s].store (0);
     processor.slotDirty[s].store (false);
     processor.nonParameterStateChanged.store (true);
-    processor.rtAsync.pending.store (true);
+    processor.rtAsync.request();
     return true;
 }
 } // namespace tonvik::presetui

@@ -15,9 +15,16 @@ HoverFadeRegistry::MouseProbe& HoverFadeRegistry::mouseProbe()
         [] (juce::Component& c) {
             return c.isMouseButtonDown()
                 && juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown();
-        }
+        },
+        [] (juce::Component& c) { return c.isShowing(); }
     };
     return probe;
+}
+
+bool HoverFadeRegistry::isOnScreen (juce::Component& owner)
+{
+    auto& probe = mouseProbe();
+    return probe.isOnScreen != nullptr ? probe.isOnScreen (owner) : owner.isShowing();
 }
 
 HoverFadeRegistry::Entry* HoverFadeRegistry::find (const juce::Component* component)
@@ -62,14 +69,26 @@ std::optional<float> HoverFadeRegistry::findLevel (const juce::Component* compon
     return std::nullopt;
 }
 
-void HoverFadeRegistry::tick (juce::Component* owner, double seconds)
+namespace
+{
+bool hoverFadeVisibleUpTo (const juce::Component& c, const juce::Component& owner)
+{
+    for (auto* p = &c; p != nullptr && p != &owner; p = p->getParentComponent())
+        if (! p->isVisible())
+            return false;
+    return owner.isVisible();
+}
+} // namespace
+
+bool HoverFadeRegistry::tick (juce::Component* owner, double seconds, std::optional<bool> ownerOnScreen)
 {
     if (owner == nullptr)
-        return;
+        return false;
 
     const auto step = (float) (4.0 * std::min (0.1, std::max (0.0, seconds)));
     auto& list = entries();
     auto& probe = mouseProbe();
+    bool moving = false;
 
     for (auto i = (int) list.size() - 1; i >= 0; --i)
     {
@@ -84,7 +103,9 @@ void HoverFadeRegistry::tick (juce::Component* owner, double seconds)
 
         // A callback below may repaint but never touches the registry, so the reference stays valid.
         auto& e = list[(size_t) i];
-        const bool live = c->isEnabled() && c->isShowing();
+        if (! ownerOnScreen.has_value())
+            ownerOnScreen = isOnScreen (*owner);
+        const bool live = *ownerOnScreen && c->isEnabled() && hoverFadeVisibleUpTo (*c, *owner);
 
         if (e.pressed && ! (live && probe.isButtonDownOn (*c)))
             e.pressed = false;
@@ -97,7 +118,9 @@ void HoverFadeRegistry::tick (juce::Component* owner, double seconds)
 
         if (std::abs (e.level - before) > 0.001f)
             c->repaint();
+        moving = moving || e.level != target;
     }
+    return moving;
 }
 
 void HoverFadeRegistry::removeEntriesInside (juce::Component* owner)

@@ -26,8 +26,10 @@ public:
     static void setPressed (juce::Component* component, bool pressed);
     /** The level clamped to 0..1, or nothing when the component is not registered. */
     static std::optional<float> findLevel (const juce::Component* component);
-    /** Moves the levels of the owner's widgets towards their targets; seconds since the last tick. */
-    static void tick (juce::Component* owner, double seconds);
+    /** Moves the levels of the owner's widgets towards their targets; seconds since the last tick.
+        Asks whether the owner is on screen once, unless the caller knows; true while a level has
+        not reached its target. */
+    static bool tick (juce::Component* owner, double seconds, std::optional<bool> ownerOnScreen = std::nullopt);
     /** Removes the entries of components that are gone or are the owner or inside it; the rest keep their order. */
     static void removeEntriesInside (juce::Component* owner);
 
@@ -36,8 +38,12 @@ public:
     {
         std::function<bool (juce::Component&, bool includeChildren)> isOver;
         std::function<bool (juce::Component&)> isButtonDownOn;
+        /** Whether the owner is on screen: on Linux a round trip to the X server. */
+        std::function<bool (juce::Component&)> isOnScreen;
     };
     static MouseProbe& mouseProbe();
+    /** The probe's answer, or the component's own when a test's probe has none. */
+    static bool isOnScreen (juce::Component& owner);
     static int getNumEntries() { return (int) entries().size(); }
 
 private:

@@ -1,5 +1,7 @@
 #include "ui/InteractiveSlider.h"
 
+#include "ui/QueuedWindowEvents.h"
+
 #include "ui/EmbeddedFonts.h"
 
 #include <charconv>
@@ -115,6 +117,7 @@ void InteractiveSlider::timerCallback()
     const auto now = clock();
     if (lastInteractionMs == 0.0 && ! isPressHeld())
         lastInteractionMs = now;
+    zelmora::ui::dispatchQueuedWindowEvents();
 
     const auto fadeIn = juce::jlimit (0.0, 1.0, (now - fadeInStartMs) / fadeInMs);
     const auto fadeOut = lastInteractionMs == 0.0

@@ -1,5 +1,6 @@
 #include "ui/RescaleSurface.h"
 
+#include "ui/QueuedWindowEvents.h"
 #include "ui/ScaleMenu.h"
 #include "ui/SettingsLocation.h"
 
@@ -66,12 +67,14 @@ Surface::Surface (std::unique_ptr<juce::Component> c, juce::String name, juce::F
     addAndMakeVisible (*resizeButton);
 
     readSettings();
-    startTimer (200);
+    scheduleScaleCheck();
 }
 
 Surface::~Surface()
 {
     stopTimer();
+    if (watchedTopLevel != nullptr)
+        watchedTopLevel->removeComponentListener (this);
     dismissMenuNow();
     content->removeComponentListener (this);
     menu.reset();
@@ -158,6 +161,11 @@ std::vector<Surface::Screen> Surface::currentScreens() const
 
 bool Surface::fitsOnScreen (int percent)
 {
+    return fitsOnScreen (percent, isShowing());
+}
+
+bool Surface::fitsOnScreen (int percent, bool onScreen)
+{
     const auto list = currentScreens();
     if (list.empty())
         return true;
@@ -165,7 +173,7 @@ bool Surface::fitsOnScreen (int percent)
     const Screen* screen = nullptr;
     double hostScale = 1.0;
 
-    if (! isShowing() || ! hasNativeWindow())
+    if (! onScreen || ! hasNativeWindow())
     {
         // Not on screen yet (a stored scale is applied before the window shows): judge by
         // the primary display, so a scale that does not fit is never shown first.
@@ -244,13 +252,97 @@ void Surface::resized()
     content->setTransform (transform);
     resizeButton->setTransform (transform);
     resizeButton->setBounds (bw - 36, bh - 34, 28, 28);
+    scheduleScaleCheck();
 }
 
-void Surface::componentMovedOrResized (juce::Component& c, bool, bool wasResized)
+void Surface::parentHierarchyChanged()
+{
+    watchTopLevel();
+    scheduleScaleCheck();
+}
+
+void Surface::watchTopLevel()
+{
+    auto* top = getTopLevelComponent();
+    if (top == this || top == watchedTopLevel.getComponent())
+        return;
+    if (watchedTopLevel != nullptr)
+        watchedTopLevel->removeComponentListener (this);
+    watchedTopLevel = top;
+    if (top != nullptr)
+        top->addComponentListener (this);
+}
+
+void Surface::componentVisibilityChanged (juce::Component& c)
+{
+    if (&c == watchedTopLevel.getComponent())
+        scheduleScaleCheck();
+}
+
+void Surface::componentBeingDeleted (juce::Component& c)
+{
+    if (&c == watchedTopLevel.getComponent())
+    {
+        c.removeComponentListener (this);
+        watchedTopLevel = nullptr;
+    }
+}
+
+juce::Rectangle<int> Surface::keepFrameInside (juce::Rectangle<int> frame, juce::Rectangle<int> usableArea)
+{
+    if (usableArea.isEmpty())
+        return frame;
+    auto x = juce::jmin (frame.getX(), usableArea.getRight() - frame.getWidth());
+    auto y = juce::jmin (frame.getY(), usableArea.getBottom() - frame.getHeight());
+    x = juce::jmax (x, usableArea.getX());
+    y = juce::jmax (y, usableArea.getY());
+    return frame.withPosition (x, y);
+}
+
+void Surface::keepWindowOnScreen()
+{
+    auto* top = watchedTopLevel.getComponent();
+    auto* peer = top != nullptr ? top->getPeer() : nullptr;
+    if (! ownsWindow || peer == nullptr || ! top->isOnDesktop())
+        return;
+
+    const auto list = currentScreens();
+    if (list.empty())
+        return;
+
+    const auto frameSize = peer->getFrameSizeIfPresent();
+    const auto border = frameSize ? *frameSize : juce::BorderSize<int>();
+    const auto frame = border.addedTo (top->getScreenBounds());
+    const Screen* screen = &list.front();
+    int best = -1;
+    for (const auto& s : list)
+    {
+        const auto area = s.totalArea.getIntersection (frame);
+        if (area.getWidth() * area.getHeight() > best)
+        {
+            best = area.getWidth() * area.getHeight();
+            screen = &s;
+        }
+    }
+
+    const auto placed = keepFrameInside (frame, screen->userArea);
+    if (placed != frame)
+        top->setTopLeftPosition (placed.getX() + border.getLeft(), placed.getY() + border.getTop());
+}
+
+void Surface::componentMovedOrResized (juce::Component& c, bool wasMoved, bool wasResized)
 {
     if (menuBoxRef != nullptr && &c == menuBoxRef.getComponent())
     {
         placeMenuBox();
+        return;
+    }
+    if (&c == watchedTopLevel.getComponent())
+    {
+        if (wasResized)
+            keepWindowOnScreen();
+        if (wasMoved || wasResized)
+            scheduleScaleCheck();
         return;
     }
     if (&c != content.get() || ! wasResized)
@@ -261,23 +353,39 @@ void Surface::componentMovedOrResized (juce::Component& c, bool, bool wasResized
     lastContentWidth = c.getWidth();
     lastContentHeight = c.getHeight();
     dismissMenuNow();
-    startTimer (200);
+    scheduleScaleCheck();
     const auto p = pendingPercent != 0 ? pendingPercent : confirmedPercent != 0 ? confirmedPercent : currentPercent;
     applyScale (p, persistPending);
     resized();
 }
 
-void Surface::timerCallback()
+void Surface::scheduleScaleCheck()
 {
-    if (menuBoxRef != nullptr)
-        menuTick();
-    scaleTick();
+    if (! isTimerRunning() || getTimerInterval() != scaleCheckMs)
+        startTimer (scaleCheckMs);
 }
 
-void Surface::scaleTick()
+void Surface::timerCallback()
 {
-    if (! isShowing() || ! hasNativeWindow())
+    // The one question per tick whether the surface is on screen (a round trip to the X server).
+    const auto onScreen = isShowing();
+    if (menuBoxRef != nullptr)
+        menuTick (onScreen);
+    const auto settled = scaleTick (onScreen);
+    zelmora::ui::dispatchQueuedWindowEvents();
+
+    if (menuBoxRef != nullptr)
         return;
+    if (! onScreen || ! hasNativeWindow())
+        startTimer (hiddenCheckMs); // shown later without a notice: a window added to the desktop tells no child
+    else if (settled && getTimerInterval() != displayCheckMs)
+        startTimer (displayCheckMs); // a host's window moved to another display tells the editor nothing
+}
+
+bool Surface::scaleTick (bool onScreen)
+{
+    if (! onScreen || ! hasNativeWindow())
+        return false;
 
     auto a = detectHostScale();
 
@@ -288,7 +396,7 @@ void Surface::scaleTick()
             if (! matchedOnce)
             {
                 matchedOnce = true;
-                return;
+                return false;
             }
             confirmedPercent = currentPercent = a;
             pendingPercent = 0;
@@ -300,7 +408,7 @@ void Surface::scaleTick()
         {
             matchedOnce = false;
             if (millisecondCounter() - requestTime < 1500u)
-                return;
+                return false;
             pendingPercent = 0;
             persistPending = false;
             if (a != 0)
@@ -316,15 +424,16 @@ void Surface::scaleTick()
         confirmedPercent = a;
     }
 
-    if (confirmedPercent > 75 && ! fitsOnScreen (confirmedPercent) && ! fallbackDone)
+    if (confirmedPercent > 75 && ! fitsOnScreen (confirmedPercent, onScreen) && ! fallbackDone)
     {
         fallbackDone = true;
         closeMenu();
         applyScale (confirmedPercent, false);
-        return;
+        return false;
     }
-    if (confirmedPercent != 0 && fitsOnScreen (confirmedPercent))
+    if (confirmedPercent != 0 && fitsOnScreen (confirmedPercent, onScreen))
         fallbackDone = false;
+    return pendingPercent == 0;
 }
 
 //==============================================================================
@@ -336,6 +445,7 @@ Editor::Editor (juce::AudioProcessor& p, std::unique_ptr<juce::AudioProcessorEdi
     surface = std::make_unique<Surface> (std::make_unique<EditorHolder> (std::move (main)), name, font,
                                          [this] (int w, int h) { setBounds (getX(), getY(), w, h); });
     addAndMakeVisible (*surface);
+    surface->ownsWindow = p.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
     surface->applyScale (surface->getCurrentPercent(), false);
     startTimer (200);
 }
@@ -368,6 +478,15 @@ bool Editor::supportsHostMIDIControllerPresence (bool available)
 
 void Editor::timerCallback()
 {
+    // The wrapper sets its context before adding the editor to its window.
     mainEditor->setHostContext (getHostContext());
+    if (getParentComponent() != nullptr)
+        stopTimer();
+}
+
+void Editor::parentHierarchyChanged()
+{
+    mainEditor->setHostContext (getHostContext());
+    startTimer (200);
 }
 } // namespace zlmRescale

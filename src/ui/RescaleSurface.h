@@ -40,8 +40,22 @@ public:
     void dismissMenuNow();
 
     void resized() override;
+    void parentHierarchyChanged() override;
     void timerCallback() override;
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
+    void componentVisibilityChanged (juce::Component&) override;
+    void componentBeingDeleted (juce::Component&) override;
+
+    static constexpr int scaleCheckMs = 200;
+    static constexpr int hiddenCheckMs = 1000;
+    static constexpr int displayCheckMs = 2000;
+
+    /** Set when the window around the editor is the editor's own (the Standalone): a window
+        grown by a scale step is then moved to stay inside the display's usable area. */
+    bool ownsWindow = false;
+    /** The window's place after growing: the frame (window plus its border) moved inside the
+        usable area, or kept at the area's top left when larger. */
+    static juce::Rectangle<int> keepFrameInside (juce::Rectangle<int> frame, juce::Rectangle<int> usableArea);
 
     /** True while the main editor shows one of its own dialogs; the resize button then does nothing. */
     std::function<bool()> isDialogOpen;
@@ -75,10 +89,14 @@ private:
 
     void toggleMenu();
     void openMenu();
-    void menuTick();
-    void scaleTick();
+    void menuTick (bool onScreen);
+    bool scaleTick (bool onScreen);
     void placeMenuBox();
     void updateButtonHover();
+    void scheduleScaleCheck();
+    bool fitsOnScreen (int percent, bool onScreen);
+    void keepWindowOnScreen();
+    void watchTopLevel();
     void readSettings();
     void writeSettings();
     bool hasNativeWindow();
@@ -107,6 +125,7 @@ private:
     bool matchedOnce = false;
     bool fallbackDone = false;
     juce::uint32 requestTime = 0;
+    juce::Component::SafePointer<juce::Component> watchedTopLevel;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (Surface)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Surface)
@@ -126,6 +145,7 @@ public:
     int getControlParameterIndex (juce::Component&) override;
     bool supportsHostMIDIControllerPresence (bool hostMIDIControllerIsAvailable) override;
     void timerCallback() override;
+    void parentHierarchyChanged() override;
 
     Surface& getSurface() noexcept { return *surface; }
     juce::AudioProcessorEditor& getMainEditor() const noexcept { return *mainEditor; }

@@ -344,12 +344,11 @@ void Surface::dismissMenuNow()
     }
 }
 
-void Surface::menuTick()
+void Surface::menuTick (bool onScreen)
 {
-    if (! isShowing())
+    if (! onScreen)
     {
         dismissMenuNow();
-        startTimer (200);
         return;
     }
 
@@ -364,7 +363,7 @@ void Surface::menuTick()
                 dismissMenuNow();
             else
                 menuState = 2;
-            startTimer (200);
+            startTimer (scaleCheckMs);
         }
     }
     else if (menuState == 2 && ! box->isCurrentlyModal (false))

@@ -86,7 +86,7 @@ TEST_F (EditorModal, ClosingTheTopDialogBringsBackTheOneBelow)
     EXPECT_EQ (e.modalDepth, 1);
     EXPECT_EQ (e.topModal.get(), &first);
     EXPECT_EQ (first.getBounds(), e.getLocalBounds());
-    EXPECT_EQ (e.getIndexOfChildComponent (&first), e.getNumChildComponents() - 1 - (e.tooltipWindow.getParentComponent() == &e && e.getIndexOfChildComponent (&e.tooltipWindow) > e.getIndexOfChildComponent (&first) ? 1 : 0));
+    EXPECT_EQ (e.getIndexOfChildComponent (&first), e.getNumChildComponents() - 1 - (e.tooltips.getWindow() != nullptr && e.getIndexOfChildComponent (e.tooltips.getWindow()) > e.getIndexOfChildComponent (&first) ? 1 : 0));
     if (e.getPeer() != nullptr && e.getPeer()->isFocused())
         EXPECT_TRUE (first.hasKeyboardFocus (true)) << "focus returns to the dialog below";
 

@@ -84,3 +84,35 @@ TEST (MessageThreadPoller, DestroyedPollerNeverRunsItsCallbackAgain)
     pumpMessagesFor (50);
     EXPECT_EQ (runs->load(), 0);
 }
+
+TEST (MessageThreadPoller, SlowsDownAfterAQuietSecondAndSpeedsUpOnARequest)
+{
+    int runs = 0;
+    MessageThreadPoller poller ([&] { ++runs; });
+    poller.start (16, 100);
+    EXPECT_EQ (poller.getTimerInterval(), 16);
+
+    // Ticks driven by hand, 16 ms apart: quick for a second (62 ticks are 992 ms), then slow.
+    for (int i = 0; i < 62; ++i)
+        poller.timerCallback();
+    EXPECT_EQ (poller.getTimerInterval(), 16);
+    poller.timerCallback();
+    EXPECT_EQ (poller.getTimerInterval(), 100);
+
+    // From another thread only the flag is raised: the slow tick finds it and speeds up.
+    std::thread audioLike ([&] { poller.request(); });
+    audioLike.join();
+    EXPECT_EQ (poller.getTimerInterval(), 100);
+    poller.timerCallback();
+    EXPECT_EQ (runs, 1);
+    EXPECT_EQ (poller.getTimerInterval(), 16);
+
+    // On the message thread a request speeds it up at once.
+    for (int i = 0; i < 63; ++i)
+        poller.timerCallback();
+    ASSERT_EQ (poller.getTimerInterval(), 100);
+    poller.request();
+    EXPECT_EQ (poller.getTimerInterval(), 16);
+    poller.timerCallback();
+    EXPECT_EQ (runs, 2);
+}

@@ -478,3 +478,46 @@ TEST (CreateEditor, TheHostGetsTheWrapperAroundTheMainEditorAtBaseSize)
     editor.reset();
 }
 } // namespace
+
+namespace
+{
+TEST (RescaleWindowPlacement, AGrownFrameMovesInsideTheUsableArea)
+{
+    struct Case { juce::Rectangle<int> frame, area, placed; };
+    const juce::Rectangle<int> screen (0, 0, 1920, 1050);
+    const Case cases[] = {
+        { { 464, 205, 1488, 990 }, screen, { 432, 60, 1488, 990 } },      // centred 100 % grown to 150 %
+        { { 100, 30, 800, 600 }, screen, { 100, 30, 800, 600 } },          // inside: stays
+        { { -40, -10, 800, 600 }, screen, { 0, 0, 800, 600 } },            // past the top left
+        { { 1500, 900, 800, 600 }, screen, { 1120, 450, 800, 600 } },      // past the bottom right
+        { { 300, 200, 2100, 1200 }, screen, { 0, 0, 2100, 1200 } },        // larger than the area: its top left
+        { { 2500, 100, 800, 600 }, { 1920, 0, 1280, 1024 }, { 2400, 100, 800, 600 } }, // a second display
+        { { 10, 10, 800, 600 }, {}, { 10, 10, 800, 600 } },                // no usable area known
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (Surface::keepFrameInside (c.frame, c.area), c.placed) << c.frame.toString() << " in " << c.area.toString();
+}
+
+TEST_F (Rescale, AStepThatGrowsTheEditorsOwnWindowKeepsItOnTheDisplay)
+{
+    struct Case { juce::AudioProcessor::WrapperType type; juce::Rectangle<int> expected; };
+    const Case cases[] = {
+        { juce::AudioProcessor::wrapperType_Standalone, { 432, 60, 1488, 990 } },
+        { juce::AudioProcessor::wrapperType_VST3, { 464, 205, 1488, 990 } }, // a host's window: its own business
+    };
+    for (const auto& c : cases)
+    {
+        storePercent ("");
+        processor = ToolkitTestProcessor::make (c.type);
+        open (1920, 1080, FakeHost::follow, 30);
+        Surface::screenSource() = [] { return std::vector<Surface::Screen> { { { 0, 0, 1920, 1080 }, { 0, 0, 1920, 1050 }, true } }; };
+        host->setTopLeftPosition (464, 205);
+        tick (2);
+
+        surface().applyScale (150, true);
+        EXPECT_EQ (host->getScreenBounds(), c.expected);
+        host.reset();
+        wrapper.reset();
+    }
+}
+} // namespace
