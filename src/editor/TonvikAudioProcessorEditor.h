@@ -115,6 +115,8 @@ public:
     tonvik::MillisecondClock millisecondClock = tonvik::systemMillisecondClock();
 
     //==============================================================================
+    /** Declared before every child and the tooltip window, so it outlives them. */
+    zelmora::ui::GlobalLookAndFeelScope globalLook;
     zelmora::rt::MessageThreadPoller rtAsync { [this] { handleAsyncUpdate(); } };
 
     std::array<juce::String, 2> slotPresetPath { { "Factory/Default", "Factory/Default" } };
