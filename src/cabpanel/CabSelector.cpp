@@ -5,6 +5,7 @@
 #include "plugin/TonvikAudioProcessor.h"
 #include "irlibrary/UserIRNotices.h"
 #include "ui/EmbeddedFonts.h"
+#include "ui/FallbackText.h"
 #include "ui/Palette.h"
 
 namespace vik
@@ -70,7 +71,8 @@ public:
         g.setColour (juce::Colours::white);
         g.setFont (makeMontserratFont (18.0f));
         const auto area = juce::Rectangle<int> (0, 0, width, height).reduced (10);
-        g.drawText (text, area.withWidth (juce::jmax (0, area.getWidth())), juce::Justification::centredLeft, true);
+        zelmora::ui::drawTextWithFallback (g, text, area.withWidth (juce::jmax (0, area.getWidth())),
+                                           juce::Justification::centredLeft, true);
     }
 
     juce::Font getComboBoxFont (juce::ComboBox&) override { return makeMontserratFont (18.0f); }

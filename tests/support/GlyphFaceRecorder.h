@@ -17,7 +17,8 @@ public:
     {
         const auto font = getFont();
         faces.insert (font.getTypefacePtr().get());
-        glyphs.push_back ({ font.getTypefacePtr().get(), glyphNumber, font.getHeight(), colour });
+        glyphs.push_back ({ font.getTypefacePtr().get(), glyphNumber, font.getHeight(), colour,
+                            transform.getTranslationX(), transform.getTranslationY() });
         juce::LowLevelGraphicsSoftwareRenderer::drawGlyph (glyphNumber, transform);
     }
 
@@ -33,6 +34,7 @@ public:
         int number;
         float height;
         juce::Colour colour;
+        float x, y;
     };
 
     std::vector<Glyph> glyphs;
