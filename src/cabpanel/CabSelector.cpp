@@ -202,6 +202,14 @@ juce::StringArray CabSelector::getItemNames() const
 
 void CabSelector::refreshItems()
 {
+    bool listChanged = false;
+    refreshComboItems (listChanged);
+    if (listChanged && onListChanged)
+        onListChanged();
+}
+
+void CabSelector::refreshComboItems (bool& listChanged)
+{
     const auto userMode = isUserMode();
     const auto version = processor.userCabs.banks[(size_t) cabIndex()].version.load();
     if (version != lastBankVersion || userMode != lastUserMode)
@@ -212,6 +220,7 @@ void CabSelector::refreshItems()
         const auto names = getItemNames();
         for (int i = 0; i < names.size(); ++i)
             combo.addItem (names[i], i + 1);
+        listChanged = true;
     }
 
     const auto progress = processor.userCabs.progress[(size_t) cabIndex()].load();

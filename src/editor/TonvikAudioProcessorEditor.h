@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cabpanel/CabView.h"
+#include "editor/CabMenuLayout.h"
 #include "editor/EditorClock.h"
 #include "editor/EditorPanels.h"
 #include "editor/PresetRow.h"
@@ -110,6 +111,8 @@ public:
     void openUserCabPicker (int cab);
     /** Clears the open state and hover locks of the selector whose cab menu closed. */
     void releaseCabMenuSelector();
+    /** Rebuilds the open cab menu's rows when its cab's list changed since they were built. */
+    void refreshCabMenuRows();
 
     /** Millisecond source of the ignore windows and guards; tests replace it before use. */
     tonvik::MillisecondClock millisecondClock = tonvik::systemMillisecondClock();
@@ -149,6 +152,7 @@ public:
 
     juce::WeakReference<juce::Component> presetCallout, stateMenuCallout, cabMenuCallout;
     juce::WeakReference<juce::Component> cabMenuSelector;
+    tonvik::cabmenu::ListState cabMenuListState;
     juce::CallOutBox* cabMenuCalloutPtr = nullptr;
     std::atomic<juce::uint32> presetCalloutReopenAfterMs { 0 };
     std::unique_ptr<juce::KeyListener> keyListener;
