@@ -114,6 +114,11 @@ public:
     /** Rebuilds the open cab menu's rows when its cab's list changed since they were built. */
     void refreshCabMenuRows();
 
+    /** Opens the MANUAL and WEBSITE targets in the system's browser; tests replace it. */
+    std::function<bool (const juce::URL&)> openLink = [] (const juce::URL& url) { return url.launchInDefaultBrowser(); };
+    /** Opens the user manual, or the website when `website` and an address was set at build time. */
+    void openManualOrWebsite (bool website);
+
     /** Millisecond source of the ignore windows and guards; tests replace it before use. */
     tonvik::MillisecondClock millisecondClock = tonvik::systemMillisecondClock();
 
