@@ -36,7 +36,6 @@ struct FallbackCaches
     std::map<juce::Typeface*, FaceCoverage> coverage;
     std::unordered_map<juce::juce_wchar, juce::Typeface::Ptr> faceForCharacter;
     std::map<juce::String, juce::Typeface::Ptr> faceForFile;
-    std::vector<juce::Typeface::Ptr> loadedFaces;
 };
 
 FallbackCaches& fallbackCaches()
@@ -164,32 +163,18 @@ juce::Typeface::Ptr findFallbackFace (juce::juce_wchar character)
     if (auto known = caches.faceForCharacter.find (character); known != caches.faceForCharacter.end())
         return known->second;
 
+    // Fontconfig's order: the face it prefers for this character, not the one loaded first.
     juce::Typeface::Ptr chosen;
-    for (auto& face : caches.loadedFaces)
-        if (hasGlyphLocked (caches, *face, character))
-        {
-            chosen = face;
-            break;
-        }
-
-    if (chosen == nullptr)
+    for (const auto& path : fontconfigFilesFor (character, 3))
     {
-        for (const auto& path : fontconfigFilesFor (character, 3))
+        auto known = caches.faceForFile.find (path);
+        if (known == caches.faceForFile.end())
+            known = caches.faceForFile.emplace (path, loadFaceFromFile (path)).first;
+
+        if (known->second != nullptr && hasGlyphLocked (caches, *known->second, character))
         {
-            if (caches.faceForFile.count (path) != 0)
-                continue; // loaded before, and tried above
-
-            auto face = loadFaceFromFile (path);
-            caches.faceForFile.emplace (path, face);
-            if (face == nullptr)
-                continue;
-
-            caches.loadedFaces.push_back (face);
-            if (hasGlyphLocked (caches, *face, character))
-            {
-                chosen = face;
-                break;
-            }
+            chosen = known->second;
+            break;
         }
     }
 

@@ -8,8 +8,8 @@ namespace zelmora::ui
     missing-glyph box. Whitespace and control characters count as present. */
 bool faceHasGlyph (juce::Typeface& face, juce::juce_wchar character);
 
-/** An installed face, found through fontconfig, that has a glyph for the character;
-    null when none has. Results, also the empty ones, are cached for the process, and
-    faces already loaded are tried before fontconfig is asked. Not for the audio thread. */
+/** The installed face that fontconfig prefers for the character among those that have a
+    glyph for it; null when none has. Results, also the empty ones, and the faces loaded
+    are cached for the process. Not for the audio thread. */
 juce::Typeface::Ptr findFallbackFace (juce::juce_wchar character);
 } // namespace zelmora::ui

@@ -2,6 +2,31 @@
 
 #include "ui/FallbackFaces.h"
 
+namespace
+{
+/** The height of a capital H in a face drawn at height 1, or 0 when it has none. */
+float capitalHeightOf (juce::Typeface& face)
+{
+    if (! zelmora::ui::faceHasGlyph (face, 'H'))
+        return 0.0f;
+    juce::Path outline;
+    face.getOutlineForGlyph ('H', outline);
+    return outline.getBounds().getHeight();
+}
+
+/** A font of the fallback face whose capitals are as tall as those of `font`, so that
+    its letters sit at the size the face's designers gave them beside Latin ones. */
+juce::Font fallbackFontFor (const juce::Font& font, juce::Typeface& primary, juce::Typeface* fallback)
+{
+    auto height = font.getHeight();
+    const auto primaryCaps = capitalHeightOf (primary);
+    const auto fallbackCaps = capitalHeightOf (*fallback);
+    if (primaryCaps > 0.0f && fallbackCaps > 0.0f)
+        height *= juce::jlimit (0.5f, 2.0f, primaryCaps / fallbackCaps);
+    return juce::Font (juce::Typeface::Ptr (fallback)).withHeight (height);
+}
+} // namespace
+
 namespace zelmora::ui
 {
 std::vector<TextRun> splitByGlyphCoverage (const juce::String& text, const juce::Font& font)
@@ -18,7 +43,7 @@ std::vector<TextRun> splitByGlyphCoverage (const juce::String& text, const juce:
     {
         if (runText.isEmpty())
             return;
-        runs.push_back ({ runText, runFace == nullptr ? font : juce::Font (juce::Typeface::Ptr (runFace)).withHeight (font.getHeight()) });
+        runs.push_back ({ runText, runFace == nullptr ? font : fallbackFontFor (font, *primary, runFace) });
         runText.clear();
     };
 
@@ -125,5 +150,13 @@ void appendWithFallback (juce::AttributedString& attributed, const juce::String&
 {
     for (const auto& run : splitByGlyphCoverage (text, font))
         attributed.append (run.text, run.font, colour);
+}
+
+void alignRunsOnBaselines (juce::TextLayout& layout)
+{
+    for (int i = 0; i < layout.getNumLines(); ++i)
+        for (auto* run : layout.getLine (i).runs)
+            for (auto& glyph : run->glyphs)
+                glyph.anchor.y = 0.0f;
 }
 } // namespace zelmora::ui

@@ -14,7 +14,8 @@ struct TextRun
 };
 
 /** Splits text into runs: what the font's face covers keeps the font; every character
-    it lacks goes to an installed face that has it, at the same height. A text the face
+    it lacks goes to an installed face that has it, sized so that capital letters of both
+    faces are equally tall. A text the face
     covers entirely gives one run with the font unchanged. */
 std::vector<TextRun> splitByGlyphCoverage (const juce::String& text, const juce::Font& font);
 
@@ -34,4 +35,8 @@ void drawTextWithFallback (juce::Graphics&, const juce::String& text, juce::Rect
 
 /** AttributedString::append with the runs of splitByGlyphCoverage, all in one colour. */
 void appendWithFallback (juce::AttributedString&, const juce::String& text, const juce::Font&, juce::Colour);
+
+/** Puts every run of each line on the line's baseline (the framework places a run of
+    another font by its own ascent). Lines in one font are left as they are. */
+void alignRunsOnBaselines (juce::TextLayout&);
 } // namespace zelmora::ui

@@ -107,6 +107,7 @@ juce::TextLayout ModalMessageLabel::layoutFor (float width) const
 
     juce::TextLayout result;
     result.createLayout (text, width);
+    alignRunsOnBaselines (result);
     return result;
 }
 

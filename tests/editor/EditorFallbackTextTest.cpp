@@ -44,7 +44,7 @@ juce::Path outlineOf (juce::Typeface& face, int glyph)
 
 /** Every glyph is a real one: none is the embedded face's missing-glyph box, every
     character of `text` outside Latin-1 is drawn in a face other than the embedded one,
-    at the height and in the colour of the embedded glyphs. */
+    at the size, on the baseline and in the colour of the embedded glyphs. */
 void expectReadable (const std::vector<GlyphFaceRecorder::Glyph>& glyphs, const juce::String& text)
 {
     auto medium = getMontserratMediumTypeface();
@@ -84,7 +84,9 @@ void expectReadable (const std::vector<GlyphFaceRecorder::Glyph>& glyphs, const 
         {
             ++drawnNonLatin;
             EXPECT_FALSE (outlineOf (*glyph.face, glyph.number).isEmpty());
-            EXPECT_FLOAT_EQ (glyph.height, latin->height);
+            // Drawn at the size of the embedded glyphs: capitals of both faces equally tall.
+            EXPECT_NEAR (outlineOf (*glyph.face, 'H').getBounds().getHeight() * glyph.height,
+                         outlineOf (*latin->face, 'H').getBounds().getHeight() * latin->height, 0.05f);
             EXPECT_EQ (glyph.colour, latin->colour);
             EXPECT_NEAR (glyph.y, latin->y, 0.5f) << "one baseline";
         }
