@@ -155,6 +155,23 @@ bool faceHasGlyph (juce::Typeface& face, juce::juce_wchar character)
     return hasGlyphLocked (caches, face, character);
 }
 
+float fallbackSizeScale (juce::Typeface& primary, juce::Typeface& fallback)
+{
+    const auto capitalHeight = [] (juce::Typeface& face)
+    {
+        if (! faceHasGlyph (face, 'H'))
+            return 0.0f;
+        juce::Path outline;
+        face.getOutlineForGlyph ('H', outline);
+        return outline.getBounds().getHeight();
+    };
+    const auto primaryCaps = capitalHeight (primary);
+    const auto fallbackCaps = capitalHeight (fallback);
+    if (primaryCaps <= 0.0f || fallbackCaps <= 0.0f)
+        return 1.0f;
+    return juce::jlimit (0.5f, 2.0f, primaryCaps / fallbackCaps);
+}
+
 juce::Typeface::Ptr findFallbackFace (juce::juce_wchar character)
 {
     auto& caches = fallbackCaches();

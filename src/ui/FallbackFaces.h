@@ -12,4 +12,9 @@ bool faceHasGlyph (juce::Typeface& face, juce::juce_wchar character);
     glyph for it; null when none has. Results, also the empty ones, and the faces loaded
     are cached for the process. Not for the audio thread. */
 juce::Typeface::Ptr findFallbackFace (juce::juce_wchar character);
+
+/** The factor on the font height that makes the fallback face's capitals as tall as the
+    primary face's, so its letters sit at the size its designers gave them beside Latin
+    ones; 1 when either face has no capital H. */
+float fallbackSizeScale (juce::Typeface& primary, juce::Typeface& fallback);
 } // namespace zelmora::ui

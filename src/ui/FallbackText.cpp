@@ -4,26 +4,10 @@
 
 namespace
 {
-/** The height of a capital H in a face drawn at height 1, or 0 when it has none. */
-float capitalHeightOf (juce::Typeface& face)
-{
-    if (! zelmora::ui::faceHasGlyph (face, 'H'))
-        return 0.0f;
-    juce::Path outline;
-    face.getOutlineForGlyph ('H', outline);
-    return outline.getBounds().getHeight();
-}
-
-/** A font of the fallback face whose capitals are as tall as those of `font`, so that
-    its letters sit at the size the face's designers gave them beside Latin ones. */
 juce::Font fallbackFontFor (const juce::Font& font, juce::Typeface& primary, juce::Typeface* fallback)
 {
-    auto height = font.getHeight();
-    const auto primaryCaps = capitalHeightOf (primary);
-    const auto fallbackCaps = capitalHeightOf (*fallback);
-    if (primaryCaps > 0.0f && fallbackCaps > 0.0f)
-        height *= juce::jlimit (0.5f, 2.0f, primaryCaps / fallbackCaps);
-    return juce::Font (juce::Typeface::Ptr (fallback)).withHeight (height);
+    const auto scale = zelmora::ui::fallbackSizeScale (primary, *fallback);
+    return juce::Font (juce::Typeface::Ptr (fallback)).withHeight (font.getHeight() * scale);
 }
 } // namespace
 

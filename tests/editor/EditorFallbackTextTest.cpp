@@ -6,6 +6,8 @@
 #include "ui/EmbeddedFonts.h"
 #include "ui/FallbackFaces.h"
 #include "ui/FallbackText.h"
+#include "ui/FallbackTypeface.h"
+#include "ui/PresetNameDialog.h"
 #include "ui/ListCallout.h"
 
 namespace
@@ -22,6 +24,17 @@ protected:
     {
         if (zelmora::ui::findFallbackFace (0x65e5) == nullptr) // 日
             GTEST_SKIP() << "no installed font has Japanese glyphs (install fonts-noto-cjk to run this test)";
+    }
+
+    template <typename Type>
+    static Type* findChild (juce::Component& parent)
+    {
+        if (auto* found = dynamic_cast<Type*> (&parent))
+            return found;
+        for (auto* child : parent.getChildren())
+            if (auto* found = findChild<Type> (*child))
+                return found;
+        return nullptr;
     }
 
     static vik::CabSelector* findSelector (juce::Component& parent, int cab)
@@ -132,6 +145,31 @@ TEST_F (EditorFallbackText, JapaneseNamesDrawWithRealGlyphsWhereverTheyShow)
     }
 }
 
+TEST_F (EditorFallbackText, ANameTypedInJapaneseShowsInTheSaveDialogsField)
+{
+    auto& e = open();
+    ZlmDialog::showPresetNameDialog (&e, "Save Preset", "Enter a name for the new preset", japanesePreset, {});
+    pumpMessagesFor (300); // faded in
+    auto* field = findChild<juce::TextEditor> (e);
+    ASSERT_NE (field, nullptr);
+    ASSERT_EQ (field->getText(), japanesePreset);
+
+    auto medium = getMontserratMediumTypeface();
+    const auto missingBox = outlineOf (*medium, 0xffff);
+    int japanese = 0;
+    for (const auto& glyph : recordGlyphs (*field))
+    {
+        const auto outline = outlineOf (*glyph.face, glyph.number);
+        EXPECT_FALSE (outline.isEmpty()) << glyph.number;
+        EXPECT_NE (outline, missingBox) << "a box for character " << glyph.number;
+        if (glyph.number > 0xff)
+            ++japanese;
+        else
+            EXPECT_EQ (outline, outlineOf (*medium, glyph.number)) << "Latin letters in the embedded face";
+    }
+    EXPECT_EQ (japanese, 3);
+}
+
 TEST_F (EditorFallbackText, Latin1TextDrawsTheSameGlyphsAsBefore)
 {
     auto& e = open();
@@ -165,6 +203,14 @@ TEST_F (EditorFallbackText, Latin1TextDrawsTheSameGlyphsAsBefore)
             EXPECT_EQ (after[i].x, before[i].x);
             EXPECT_EQ (after[i].y, before[i].y);
         }
+
+        // The text field's face measures and places them as the embedded face does.
+        juce::Array<int> plainGlyphs, fieldGlyphs;
+        juce::Array<float> plainOffsets, fieldOffsets;
+        font.getTypefacePtr()->getGlyphPositions (name, plainGlyphs, plainOffsets);
+        zelmora::ui::withFallbackFaces (font).getTypefacePtr()->getGlyphPositions (name, fieldGlyphs, fieldOffsets);
+        EXPECT_EQ (fieldGlyphs, plainGlyphs);
+        EXPECT_EQ (fieldOffsets, plainOffsets);
 
         // The real preset name button draws every glyph in the embedded face.
         e.presetNameButton.setButtonText (name);
