@@ -295,6 +295,7 @@ void TonvikAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster
         refreshClipButton();
         refreshMonoStereoButton();
         syncSlotsFromProcessor();
+        refreshCabMenuRows();
         repaint();
     }
 }
