@@ -48,6 +48,10 @@ if(TONVIK_EMBEDDED_COUNT GREATER 0)
     juce_add_binary_data(tonvik_resources NAMESPACE TonvikBinary HEADER_NAME TonvikBinaryData.h
         SOURCES ${TONVIK_EMBEDDED_FILES})
     target_compile_definitions(tonvik_resources INTERFACE TONVIK_HAS_BINARY_DATA=1)
+    # The framework regenerates the data only when the list of files changes: an edited
+    # file (the manual, a preset) must regenerate it too.
+    add_custom_command(OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_tonvik_resources/JuceLibraryCode/BinaryData1.cpp"
+        APPEND DEPENDS ${TONVIK_EMBEDDED_FILES})
 else()
     add_library(tonvik_resources INTERFACE)
 endif()

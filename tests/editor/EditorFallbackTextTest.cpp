@@ -20,11 +20,6 @@ const juce::String japaneseIR = juce::String::fromUTF8 ("\xe3\x82\xad\xe3\x83\xa
 class EditorFallbackText : public EditorFixture
 {
 protected:
-    void SetUp() override
-    {
-        if (zelmora::ui::findFallbackFace (0x65e5) == nullptr) // 日
-            GTEST_SKIP() << "no installed font has Japanese glyphs (install fonts-noto-cjk to run this test)";
-    }
 
     template <typename Type>
     static Type* findChild (juce::Component& parent)
@@ -54,6 +49,17 @@ juce::Path outlineOf (juce::Typeface& face, int glyph)
     face.getOutlineForGlyph (glyph, path);
     return path;
 }
+
+/** Needs an installed face with Japanese glyphs. */
+class EditorJapaneseText : public EditorFallbackText
+{
+protected:
+    void SetUp() override
+    {
+        if (zelmora::ui::findFallbackFace (0x65e5) == nullptr) // 日
+            GTEST_SKIP() << "no installed font has Japanese glyphs (install fonts-noto-cjk to run this test)";
+    }
+};
 
 /** Every glyph is a real one: none is the embedded face's missing-glyph box, every
     character of `text` outside Latin-1 is drawn in a face other than the embedded one,
@@ -108,7 +114,7 @@ void expectReadable (const std::vector<GlyphFaceRecorder::Glyph>& glyphs, const 
 }
 } // namespace
 
-TEST_F (EditorFallbackText, JapaneseNamesDrawWithRealGlyphsWhereverTheyShow)
+TEST_F (EditorJapaneseText, NamesDrawWithRealGlyphsWhereverTheyShow)
 {
     installUserIRs (*processor, 1, someUserIRs (2), 48000.0, 1, { japaneseIR, "Plain" });
     auto& e = open();
@@ -145,7 +151,7 @@ TEST_F (EditorFallbackText, JapaneseNamesDrawWithRealGlyphsWhereverTheyShow)
     }
 }
 
-TEST_F (EditorFallbackText, ANameTypedInJapaneseShowsInTheSaveDialogsField)
+TEST_F (EditorJapaneseText, ANameTypedInTheSaveDialogsFieldShows)
 {
     auto& e = open();
     ZlmDialog::showPresetNameDialog (&e, "Save Preset", "Enter a name for the new preset", japanesePreset, {});
