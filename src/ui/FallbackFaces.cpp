@@ -65,12 +65,12 @@ bool hasGlyphLocked (FallbackCaches& caches, juce::Typeface& face, juce::juce_wc
     return has;
 }
 
-bool looksLikeFontFile (const juce::MemoryBlock& data)
+bool looksLikeFontFile (const void* data, size_t size)
 {
-    if (data.getSize() < 12)
+    if (data == nullptr || size < 12)
         return false;
     for (auto* signature : { "\x00\x01\x00\x00", "true", "OTTO", "ttcf" })
-        if (std::memcmp (data.getData(), signature, 4) == 0)
+        if (std::memcmp (data, signature, 4) == 0)
             return true;
     return false;
 }
@@ -136,12 +136,12 @@ juce::Typeface::Ptr loadFaceFromFile (const juce::String& path)
     if (! file.existsAsFile() || file.getSize() > largestFontFile)
         return {};
 
-    juce::MemoryBlock data;
-    if (! file.loadFileAsData (data) || ! looksLikeFontFile (data))
+    const juce::MemoryMappedFile mapped (file, juce::MemoryMappedFile::readOnly);
+    if (! looksLikeFontFile (mapped.getData(), mapped.getSize()))
         return {};
 
     // The framework copies the bytes into the face it makes.
-    return juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
+    return juce::Typeface::createSystemTypefaceFor (mapped.getData(), mapped.getSize());
 }
 } // namespace
 
