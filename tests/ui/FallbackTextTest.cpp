@@ -68,3 +68,32 @@ TEST (FallbackText, ACharacterNoFaceHasStaysWithTheEmbeddedFace)
     ASSERT_EQ (runs.size(), 1u);
     EXPECT_TRUE (runs[0].font == font);
 }
+
+TEST (FallbackText, ALongMixedNameIsCutWithAnEllipsisInsideItsWidth)
+{
+    if (zelmora::ui::findFallbackFace (0x65e5) == nullptr)
+        GTEST_SKIP() << "no installed font has Japanese glyphs (install fonts-noto-cjk to run this test)";
+
+    const auto font = makeMontserratFont (17.0f);
+    const auto name = "Amp " + juce::String::repeatedString (juce::String::fromUTF8 ("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"), 8);
+    for (const auto width : { 60.0f, 100.0f, 240.0f })
+    {
+        SCOPED_TRACE (width);
+        juce::GlyphArrangement glyphs;
+        zelmora::ui::addCurtailedLineWithFallback (glyphs, font, name, 10.0f, 20.0f, width, true);
+        const auto count = glyphs.getNumGlyphs();
+        ASSERT_GT (count, 3);
+        EXPECT_LT (count, name.length() + 3);
+        EXPECT_LE (glyphs.getGlyph (count - 1).getRight(), 10.0f + width + 0.01f);
+        for (int i = count - 3; i < count; ++i)
+            EXPECT_EQ (glyphs.getGlyph (i).getCharacter(), '.');
+        for (int i = 0; i < count; ++i)
+            EXPECT_FLOAT_EQ (glyphs.getGlyph (i).getBaselineY(), 20.0f);
+    }
+
+    // Without the ellipsis, cut at the width.
+    juce::GlyphArrangement plain;
+    zelmora::ui::addCurtailedLineWithFallback (plain, font, name, 0.0f, 0.0f, 100.0f, false);
+    EXPECT_LE (plain.getGlyph (plain.getNumGlyphs() - 1).getRight(), 100.01f);
+    EXPECT_NE (plain.getGlyph (plain.getNumGlyphs() - 1).getCharacter(), '.');
+}
