@@ -1,5 +1,5 @@
 # Everything the plug-in carries besides code, embedded in a fixed order:
-# factory IRs, factory presets, fonts, knob images, logo, wordmark.
+# factory IRs, factory presets, fonts, knob images, logo, wordmark, user manual.
 set(TONVIK_IR_NAMES
     "AGATE I" "AGATE II" "AGATE III" "BERYL I" "BERYL II" "BERYL III"
     "CORAL I" "CORAL II" "CORAL III" "DIAMOND I" "DIAMOND II" "DIAMOND III"
@@ -30,6 +30,7 @@ foreach(name PLUMO_KNOB_BLACK PLUMO_KNOB_BLUE PLUMO_KNOB_GREEN PLUMO_KNOB_PINK
     list(APPEND TONVIK_RESOURCE_FILES "${CMAKE_CURRENT_SOURCE_DIR}/assets/images/${name}.png")
 endforeach()
 list(APPEND TONVIK_RESOURCE_FILES "${CMAKE_CURRENT_SOURCE_DIR}/assets/images/TONVIK_WORDMARK.svg")
+list(APPEND TONVIK_RESOURCE_FILES "${CMAKE_CURRENT_SOURCE_DIR}/assets/docs/TonvikManual.html")
 
 # A file that does not exist yet is left out; the lookup then simply lacks it.
 set(TONVIK_EMBEDDED_FILES)
@@ -47,6 +48,10 @@ if(TONVIK_EMBEDDED_COUNT GREATER 0)
     juce_add_binary_data(tonvik_resources NAMESPACE TonvikBinary HEADER_NAME TonvikBinaryData.h
         SOURCES ${TONVIK_EMBEDDED_FILES})
     target_compile_definitions(tonvik_resources INTERFACE TONVIK_HAS_BINARY_DATA=1)
+    # The framework regenerates the data only when the list of files changes: an edited
+    # file (the manual, a preset) must regenerate it too.
+    add_custom_command(OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_tonvik_resources/JuceLibraryCode/BinaryData1.cpp"
+        APPEND DEPENDS ${TONVIK_EMBEDDED_FILES})
 else()
     add_library(tonvik_resources INTERFACE)
 endif()

@@ -5,6 +5,7 @@
 #include "plugin/TonvikAudioProcessor.h"
 #include "irlibrary/UserIRNotices.h"
 #include "ui/EmbeddedFonts.h"
+#include "ui/FallbackText.h"
 #include "ui/Palette.h"
 
 namespace vik
@@ -70,7 +71,8 @@ public:
         g.setColour (juce::Colours::white);
         g.setFont (makeMontserratFont (18.0f));
         const auto area = juce::Rectangle<int> (0, 0, width, height).reduced (10);
-        g.drawText (text, area.withWidth (juce::jmax (0, area.getWidth())), juce::Justification::centredLeft, true);
+        zelmora::ui::drawTextWithFallback (g, text, area.withWidth (juce::jmax (0, area.getWidth())),
+                                           juce::Justification::centredLeft, true);
     }
 
     juce::Font getComboBoxFont (juce::ComboBox&) override { return makeMontserratFont (18.0f); }
@@ -200,6 +202,14 @@ juce::StringArray CabSelector::getItemNames() const
 
 void CabSelector::refreshItems()
 {
+    bool listChanged = false;
+    refreshComboItems (listChanged);
+    if (listChanged && onListChanged)
+        onListChanged();
+}
+
+void CabSelector::refreshComboItems (bool& listChanged)
+{
     const auto userMode = isUserMode();
     const auto version = processor.userCabs.banks[(size_t) cabIndex()].version.load();
     if (version != lastBankVersion || userMode != lastUserMode)
@@ -210,6 +220,7 @@ void CabSelector::refreshItems()
         const auto names = getItemNames();
         for (int i = 0; i < names.size(); ++i)
             combo.addItem (names[i], i + 1);
+        listChanged = true;
     }
 
     const auto progress = processor.userCabs.progress[(size_t) cabIndex()].load();

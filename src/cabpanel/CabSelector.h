@@ -51,6 +51,9 @@ public:
     void flash();
 
     std::function<void (CabSelector&)> onOpenMenu;
+    /** Called after the list changed: a library was published, or the cab went back to
+        its factory IRs. */
+    std::function<void()> onListChanged;
     TonvikAudioProcessor& processor;
     const juce::String parameterID;
     juce::uint32 flashStartMs = 0;
@@ -73,6 +76,7 @@ private:
     int activeUserIndex() const;
     void applySelection (int id);
     void step (int direction);
+    void refreshComboItems (bool& listChanged);
 
     JUCE_DECLARE_NON_COPYABLE (CabSelector)
 };

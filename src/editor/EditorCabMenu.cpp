@@ -33,13 +33,14 @@ void lockSelectorHover (vik::CabSelector& selector, bool locked)
         HoverFadeRegistry::setHoverLock (part, locked);
 }
 
-/** A picked row. The rows show the list of the moment the menu opened: when the cab's
-    mode or library changed since, the pick refers to another list and only refreshes. */
-void pickFromCabMenu (TonvikAudioProcessorEditor& editor, vik::CabSelector& selector, const ListState& builtFor,
-                      const juce::String& value)
+/** A picked row. The rows show the list they were last built for: a pick made after the
+    cab's mode or library changed, before the rows caught up, refers to another list and
+    only brings the menu back with the current rows. */
+void pickFromCabMenu (TonvikAudioProcessorEditor& editor, vik::CabSelector& selector, const juce::String& value)
 {
     const auto cab = selector.cabNumber;
     auto& libraries = editor.processorRef.userCabs;
+    const auto builtFor = editor.cabMenuListState;
 
     if (value == tonvik::cabmenu::selectUserIRsRow)
     {
@@ -52,7 +53,16 @@ void pickFromCabMenu (TonvikAudioProcessorEditor& editor, vik::CabSelector& sele
 
     if (ListState::of (libraries, cab) != builtFor)
     {
+        selector.onListChanged = nullptr;
         selector.refreshItems();
+        const juce::Component::SafePointer<TonvikAudioProcessorEditor> safeEditor (&editor);
+        const juce::Component::SafePointer<vik::CabSelector> safeSelector (&selector);
+        juce::MessageManager::callAsync ([safeEditor, safeSelector]
+        {
+            if (safeEditor != nullptr && safeSelector != nullptr && ! safeEditor->shuttingDown.load()
+                && safeEditor->cabMenuCallout == nullptr && safeEditor->modalDepth <= 0)
+                safeEditor->showCabMenuFor (*safeSelector);
+        });
         return;
     }
 
@@ -89,8 +99,8 @@ void TonvikAudioProcessorEditor::showCabMenuFor (juce::Component& component)
     if (cabMenuCallout != nullptr || cabMenuSelector != nullptr)
         dismissCabMenu();
 
-    const auto builtFor = ListState::of (processorRef.userCabs, selector->cabNumber);
-    auto rows = cabMenuRows (*selector, builtFor.userMode);
+    cabMenuListState = ListState::of (processorRef.userCabs, selector->cabNumber);
+    auto rows = cabMenuRows (*selector, cabMenuListState.userMode);
     const auto bounds = tonvik::cabmenu::placeMenu (getLocalArea (selector, selector->getLocalBounds()), getHeight(),
                                                     (int) rows.size());
 
@@ -98,10 +108,10 @@ void TonvikAudioProcessorEditor::showCabMenuFor (juce::Component& component)
     const SafePointer<vik::CabSelector> safeSelector (selector);
     auto content = std::make_unique<ZlmDialog::PresetCalloutContent> (
         std::move (rows),
-        [safeThis, safeSelector, builtFor] (const juce::String& value)
+        [safeThis, safeSelector] (const juce::String& value)
         {
             if (safeThis != nullptr && safeSelector != nullptr)
-                pickFromCabMenu (*safeThis, *safeSelector, builtFor, value);
+                pickFromCabMenu (*safeThis, *safeSelector, value);
         },
         [] {}, [] {}, false, nullptr,
         [safeThis]
@@ -139,6 +149,11 @@ void TonvikAudioProcessorEditor::showCabMenuFor (juce::Component& component)
     cabMenuSelector = selector;
 
     selector->menuOpen = true;
+    selector->onListChanged = [safeThis]
+    {
+        if (safeThis != nullptr)
+            safeThis->refreshCabMenuRows();
+    };
     lockSelectorHover (*selector, true);
     selector->repaint();
     restoreZOrder();
@@ -148,9 +163,49 @@ void TonvikAudioProcessorEditor::releaseCabMenuSelector()
 {
     if (auto* selector = dynamic_cast<vik::CabSelector*> (cabMenuSelector.get()))
     {
+        selector->onListChanged = nullptr;
         selector->menuOpen = false;
         lockSelectorHover (*selector, false);
         selector->repaint();
     }
     cabMenuSelector = nullptr;
+}
+
+void TonvikAudioProcessorEditor::refreshCabMenuRows()
+{
+    auto* selector = dynamic_cast<vik::CabSelector*> (cabMenuSelector.get());
+    auto* box = dynamic_cast<juce::CallOutBox*> (cabMenuCallout.get());
+    auto* content = box != nullptr ? dynamic_cast<ZlmDialog::PresetCalloutContent*> (box->getChildComponent (0)) : nullptr;
+    if (shuttingDown.load() || selector == nullptr || content == nullptr)
+        return;
+
+    const auto now = ListState::of (processorRef.userCabs, selector->cabNumber);
+    if (now == cabMenuListState)
+        return;
+
+    cabMenuListState = now;
+    content->allRows = cabMenuRows (*selector, now.userMode);
+    const auto bounds = tonvik::cabmenu::placeMenu (getLocalArea (selector, selector->getLocalBounds()), getHeight(),
+                                                    (int) content->allRows.size());
+    content->calloutX = bounds.getX();
+    content->calloutY = bounds.getY();
+    content->preferredWidth = bounds.getWidth();
+    content->list.hoveredRow = -1;
+    content->list.deselectAllRows();
+    content->applyHeightToMatchRows();
+    content->setSize (bounds.getWidth(), bounds.getHeight());
+    box->setBounds (bounds);
+
+    auto& animator = juce::Desktop::getInstance().getAnimator();
+    if (animator.isAnimating (box))
+        animator.animateComponent (box, bounds, 1.0f, 150, false, 1.0, 1.0);
+
+    for (int i = 0; i < (int) content->visibleRows.size(); ++i)
+        if (content->visibleRows[(size_t) i].selected)
+        {
+            content->list.selectRow (i, true, true);
+            content->list.scrollToEnsureRowIsOnscreen (i);
+            break;
+        }
+    content->repaint();
 }

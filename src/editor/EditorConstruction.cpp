@@ -55,6 +55,7 @@ TonvikAudioProcessorEditor::TonvikAudioProcessorEditor (TonvikAudioProcessor& p)
     zlmUiShortcuts::subscribe (shortcutSubscription, processorRef, [this] { applyShortcutToggleLook(); });
 
     tagForAutomation (clipButton, processorRef, tree, "clipMode");
+    plumoLookAndFeel.loadEmbeddedKnobImages();
     setLookAndFeel (&plumoLookAndFeel);
     calloutLookAndFeel = std::make_unique<TransparentCalloutLaf_Global>();
 

@@ -2,14 +2,11 @@
 // states of the header and side-panel buttons.
 #include "editor/TonvikAudioProcessorEditor.h"
 
+#include "editor/ManualLinks.h"
 #include "ui/DialogHost.h"
-
 
 namespace
 {
-const char* const manualAddress = "https://zelmora.example/tonvik/manual";
-const char* const websiteAddress = "https://zelmora.example/tonvik";
-
 int currentChoiceIndex (juce::RangedAudioParameter& parameter)
 {
     if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&parameter))
@@ -112,7 +109,7 @@ void TonvikAudioProcessorEditor::buttonClicked (juce::Button* button)
     }
     else if (button == &manualButton || button == &websiteButton)
     {
-        juce::URL (button == &manualButton ? manualAddress : websiteAddress).launchInDefaultBrowser();
+        openManualOrWebsite (button == &websiteButton);
     }
     else if (button == &shortcutButton)
     {
@@ -298,6 +295,7 @@ void TonvikAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster
         refreshClipButton();
         refreshMonoStereoButton();
         syncSlotsFromProcessor();
+        refreshCabMenuRows();
         repaint();
     }
 }
@@ -371,4 +369,21 @@ void TonvikAudioProcessorEditor::toggleLogoPanel()
         logoPanel.setVisible (true);
     }
     restoreZOrder();
+}
+
+void TonvikAudioProcessorEditor::openManualOrWebsite (bool website)
+{
+    const auto manual = tonvik::editor::manualFileLocation();
+    const auto target = website ? tonvik::editor::websiteTarget (tonvik::editor::builtInWebsiteAddress(), manual)
+                                : juce::URL (manual);
+
+    if (target.isLocalFile() && ! tonvik::editor::writeManual (manual))
+    {
+        showPresetMessage ("Manual", "The manual could not be written to " + manual.getFullPathName() + ".");
+        return;
+    }
+
+    if (! openLink || ! openLink (target))
+        showPresetMessage (website ? "Website" : "Manual",
+                           "No web browser could be started to open " + target.toString (false) + ".");
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cabpanel/CabView.h"
+#include "editor/CabMenuLayout.h"
 #include "editor/EditorClock.h"
 #include "editor/EditorPanels.h"
 #include "editor/PresetRow.h"
@@ -119,11 +120,20 @@ public:
     void openUserCabPicker (int cab);
     /** Clears the open state and hover locks of the selector whose cab menu closed. */
     void releaseCabMenuSelector();
+    /** Rebuilds the open cab menu's rows when its cab's list changed since they were built. */
+    void refreshCabMenuRows();
+
+    /** Opens the MANUAL and WEBSITE targets in the system's browser; tests replace it. */
+    std::function<bool (const juce::URL&)> openLink = [] (const juce::URL& url) { return url.launchInDefaultBrowser(); };
+    /** Opens the user manual, or the website when `website` and an address was set at build time. */
+    void openManualOrWebsite (bool website);
 
     /** Millisecond source of the ignore windows and guards; tests replace it before use. */
     tonvik::MillisecondClock millisecondClock = tonvik::systemMillisecondClock();
 
     //==============================================================================
+    /** Declared before every child and the tooltip window, so it outlives them. */
+    zelmora::ui::GlobalLookAndFeelScope globalLook;
     zelmora::rt::MessageThreadPoller rtAsync { [this] { handleAsyncUpdate(); } };
 
     std::array<juce::String, 2> slotPresetPath { { "Factory/Default", "Factory/Default" } };
@@ -158,6 +168,7 @@ public:
 
     juce::WeakReference<juce::Component> presetCallout, stateMenuCallout, cabMenuCallout;
     juce::WeakReference<juce::Component> cabMenuSelector;
+    tonvik::cabmenu::ListState cabMenuListState;
     juce::CallOutBox* cabMenuCalloutPtr = nullptr;
     std::atomic<juce::uint32> presetCalloutReopenAfterMs { 0 };
     std::unique_ptr<juce::KeyListener> keyListener;

@@ -1,5 +1,7 @@
 #include "ui/BarButton.h"
 
+#include "ui/FallbackText.h"
+
 BarButton::BarButton (const juce::String& text, const juce::Font& f)
     : juce::Button (text), font (f)
 {
@@ -186,7 +188,8 @@ void BarButton::paintButton (juce::Graphics& g, bool, bool)
     auto area = juce::Rectangle<int> (1, 0, juce::jmax (getWidth() - 2, 0), getHeight());
     if (textInset > 0 && ! presetDisplay)
         area = { area.getX() + textInset, 0, juce::jmax (area.getWidth() - 2 * textInset, 0), area.getHeight() };
-    g.drawText (getButtonText(), area, presetDisplay ? juce::Justification::centred : textJustification, true);
+    zelmora::ui::drawTextWithFallback (g, getButtonText(), area,
+                                       presetDisplay ? juce::Justification::centred : textJustification, true);
 
     const auto w = (float) getWidth(), h = (float) getHeight();
     const bool square = cornerRadius <= 0.0f || ! hasRoundedCorners();

@@ -3,6 +3,7 @@
 #include "state/PresetManager.h"
 #include "ui/CardPainter.h"
 #include "ui/EmbeddedFonts.h"
+#include "ui/FallbackText.h"
 
 namespace ZlmDialog
 {
@@ -360,7 +361,7 @@ void PresetCalloutContent::paintListBoxItem (int rowNumber, juce::Graphics& g, i
         {
             g.setFont (makeMontserratBoldFont (18.0f));
             g.setColour (juce::Colours::white);
-            g.drawText (row.label, 10, 0, juce::jmax (tw - 26, 0), h, juce::Justification::centredLeft, true);
+            zelmora::ui::drawTextWithFallback (g, row.label, juce::Rectangle<int> { 10, 0, juce::jmax (tw - 26, 0), h }, juce::Justification::centredLeft, true);
             const auto iconX = (float) (tw - 10);
             const auto iconH = (float) juce::jmax (h - 12, 0);
             const auto s = juce::jmin (iconH, 20.0f);
@@ -381,12 +382,12 @@ void PresetCalloutContent::paintListBoxItem (int rowNumber, juce::Graphics& g, i
                 tick.lineTo (12.0f + 0.85f * sw, 6.0f + 0.2f * sh);
                 g.setColour (juce::Colours::white);
                 g.strokePath (tick, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-                g.drawText ("  " + row.label, box + 10, 0, tw - box, h, juce::Justification::centredLeft, true);
+                zelmora::ui::drawTextWithFallback (g, "  " + row.label, juce::Rectangle<int> { box + 10, 0, tw - box, h }, juce::Justification::centredLeft, true);
             }
             else
             {
                 g.setColour (row.enabled ? juce::Colours::white : juce::Colours::white.withAlpha ((juce::uint8) 0x59));
-                g.drawText ("       " + row.label, 10, 0, tw, h, juce::Justification::centredLeft, true);
+                zelmora::ui::drawTextWithFallback (g, "       " + row.label, juce::Rectangle<int> { 10, 0, tw, h }, juce::Justification::centredLeft, true);
             }
             break;
         }

@@ -3,6 +3,8 @@
 #include "resources/EmbeddedResources.h"
 #include "ui/EmbeddedFonts.h"
 
+#include <memory>
+
 namespace
 {
 juce::Typeface::Ptr embeddedFaceFor (const juce::Font& font)
@@ -115,17 +117,71 @@ void ZelmoraHitboxLNF::drawButtonBackground (juce::Graphics& g, juce::Button& bu
     g.fillRoundedRectangle (0.0f, 0.0f, (float) button.getWidth(), (float) button.getHeight(), 12.0f);
 }
 
+namespace
+{
+struct SharedGlobalLook
+{
+    std::unique_ptr<ZlmGlobalLNF> look;
+    int users = 0;
+};
+
+/** Never destroyed: editors of several instances share it until the last one closes. */
+SharedGlobalLook& sharedGlobalLook()
+{
+    static auto* const shared = new SharedGlobalLook();
+    return *shared;
+}
+
+void makeSharedLookTheDefault()
+{
+    auto& shared = sharedGlobalLook();
+    if (shared.look != nullptr && &juce::LookAndFeel::getDefaultLookAndFeel() != shared.look.get())
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (shared.look.get());
+        juce::Typeface::clearTypefaceCache();
+    }
+}
+
+void acquireSharedLook()
+{
+    auto& shared = sharedGlobalLook();
+    if (shared.users++ == 0)
+    {
+        preloadEmbeddedTypefaces();
+        shared.look = std::make_unique<ZlmGlobalLNF>();
+    }
+    makeSharedLookTheDefault();
+}
+
+void releaseSharedLook()
+{
+    auto& shared = sharedGlobalLook();
+    if (shared.users <= 0 || --shared.users > 0)
+        return;
+
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == shared.look.get())
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    shared.look.reset();
+    juce::Typeface::clearTypefaceCache();
+}
+} // namespace
+
 namespace zelmora::ui
 {
 void installGlobalLookAndFeel()
 {
-    static ZlmGlobalLNF* const global = new ZlmGlobalLNF();
-    preloadEmbeddedTypefaces();
+    static const bool heldForTheProcess = (acquireSharedLook(), true);
+    juce::ignoreUnused (heldForTheProcess);
+    makeSharedLookTheDefault();
+}
 
-    if (&juce::LookAndFeel::getDefaultLookAndFeel() != global)
-    {
-        juce::LookAndFeel::setDefaultLookAndFeel (global);
-        juce::Typeface::clearTypefaceCache();
-    }
+GlobalLookAndFeelScope::GlobalLookAndFeelScope()
+{
+    acquireSharedLook();
+}
+
+GlobalLookAndFeelScope::~GlobalLookAndFeelScope()
+{
+    releaseSharedLook();
 }
 } // namespace zelmora::ui

@@ -63,10 +63,23 @@ public:
     virtual float getHoverLevel() const = 0;
 };
 
-/** Installs one never-destroyed ZlmGlobalLNF as the framework's default look
-    (the only look asked for fonts given by name) and clears the typeface cache.
-    Safe to call from every editor; does nothing while it is already installed. */
+/** Installs the shared ZlmGlobalLNF as the framework's default look (the only look
+    asked for fonts given by name) for the rest of the process and clears the typeface
+    cache. Safe to call repeatedly; does nothing while it is already installed. */
 void installGlobalLookAndFeel();
+
+/** Keeps the shared ZlmGlobalLNF installed as the framework's default look while at
+    least one scope lives. The first scope creates and installs it; the last one
+    restores the framework's own default and deletes it. Message thread only. */
+class GlobalLookAndFeelScope
+{
+public:
+    GlobalLookAndFeelScope();
+    ~GlobalLookAndFeelScope();
+
+    GlobalLookAndFeelScope (const GlobalLookAndFeelScope&) = delete;
+    GlobalLookAndFeelScope& operator= (const GlobalLookAndFeelScope&) = delete;
+};
 } // namespace zelmora::ui
 
 /** The logo hitbox: a soft dark shade that follows the button's hover level; no text. */

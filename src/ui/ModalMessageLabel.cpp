@@ -1,5 +1,7 @@
 #include "ui/ModalMessageLabel.h"
 
+#include "ui/FallbackText.h"
+
 #include <cmath>
 
 namespace zelmora::ui
@@ -17,7 +19,7 @@ int measureTextWidth (const juce::String& text, const juce::Font& font)
 juce::String breakOverWideWords (const juce::String& text, const juce::Font& font, float width)
 {
     juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText (font, text, 0.0f, 0.0f);
+    addLineWithFallback (glyphs, font, text, 0.0f, 0.0f);
     if (glyphs.getNumGlyphs() != text.length())
         return text;
 
@@ -82,7 +84,7 @@ ModalMessageLabel::~ModalMessageLabel()
 juce::AttributedString ModalMessageLabel::buildAttributedString() const
 {
     juce::AttributedString text;
-    text.append (getText(), getFont(), findColour (juce::Label::textColourId));
+    appendWithFallback (text, getText(), getFont(), findColour (juce::Label::textColourId));
     text.setJustification (juce::Justification::centred);
     text.setWordWrap (juce::AttributedString::byChar);
     text.setLineSpacing (0.0f);
@@ -96,7 +98,7 @@ juce::TextLayout ModalMessageLabel::layoutFor (float width) const
     if (broken != getText())
     {
         juce::AttributedString wrapped;
-        wrapped.append (broken, getFont(), findColour (juce::Label::textColourId));
+        appendWithFallback (wrapped, broken, getFont(), findColour (juce::Label::textColourId));
         wrapped.setJustification (text.getJustification());
         wrapped.setWordWrap (text.getWordWrap());
         wrapped.setLineSpacing (text.getLineSpacing());
@@ -105,6 +107,7 @@ juce::TextLayout ModalMessageLabel::layoutFor (float width) const
 
     juce::TextLayout result;
     result.createLayout (text, width);
+    alignRunsOnBaselines (result);
     return result;
 }
 

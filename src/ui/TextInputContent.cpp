@@ -2,6 +2,7 @@
 
 #include "ui/ConfirmDialog.h"
 #include "ui/EmbeddedFonts.h"
+#include "ui/FallbackTypeface.h"
 
 namespace ZlmDialog
 {
@@ -24,7 +25,7 @@ TextInputContent::TextInputContent (const juce::String& title, const juce::Strin
     addAndMakeVisible (textField);
     textField.setMultiLine (false, false);
     textField.setReturnKeyStartsNewLine (false);
-    textField.setFont (makeMontserratFont (16.0f));
+    textField.setFont (zelmora::ui::withFallbackFaces (makeMontserratFont (16.0f)));
     textField.setText (initialText, true);
     textField.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff2d2d2d));
     textField.setColour (juce::TextEditor::textColourId, juce::Colours::white);

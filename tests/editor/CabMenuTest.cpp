@@ -207,7 +207,7 @@ TEST_F (CabMenu, UserListOffersReloadWhichKeepsTheIndexParameter)
     EXPECT_TRUE (menuClosed());
 }
 
-TEST_F (CabMenu, APickIntoAListThatChangedUnderTheMenuIsIgnored)
+TEST_F (CabMenu, APickIntoAListThatChangedUnderTheMenuBringsItBackWithTheCurrentRows)
 {
     struct Case
     {
@@ -215,13 +215,15 @@ TEST_F (CabMenu, APickIntoAListThatChangedUnderTheMenuIsIgnored)
         bool userAtOpen;
         std::function<void (TonvikAudioProcessor&)> change;
         int activeAfter;
+        size_t rowsAfter;
     };
     const Case cases[] = {
         { "a user library finished loading", false,
-          [] (auto& p) { installUserIRs (p, 1, someUserIRs (3), 48000.0, 1); }, 1 },
-        { "the cab reverted to its factory IR", true, [] (auto& p) { p.userCabs.resetCabToFactory (1); }, 0 },
+          [] (auto& p) { installUserIRs (p, 1, someUserIRs (3), 48000.0, 1); }, 1, 6 },
+        { "the cab reverted to its factory IR", true, [] (auto& p) { p.userCabs.resetCabToFactory (1); }, 0,
+          3 + getFactoryIRs().size() },
         { "another library replaced the list", true,
-          [] (auto& p) { installUserIRs (p, 1, someUserIRs (4), 48000.0, 1); }, 1 },
+          [] (auto& p) { installUserIRs (p, 1, someUserIRs (4), 48000.0, 1); }, 1, 7 },
     };
 
     for (const auto& c : cases)
@@ -234,6 +236,7 @@ TEST_F (CabMenu, APickIntoAListThatChangedUnderTheMenuIsIgnored)
         auto& e = open();
         auto& selector = selectorFor (1);
 
+        // The change lands and the pick comes before the rows caught up with it.
         e.showCabMenuFor (selector);
         c.change (*processor);
         GestureCounter gestures;
@@ -245,10 +248,42 @@ TEST_F (CabMenu, APickIntoAListThatChangedUnderTheMenuIsIgnored)
         EXPECT_FLOAT_EQ (processor->apvts.getRawParameterValue ("cab1Index")->load(), 5.0f);
         EXPECT_TRUE (gestures.begins.empty());
         EXPECT_EQ (selector.lastUserMode, c.activeAfter > 0) << "the selector shows the new list";
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return menu() != nullptr; })) << "the menu comes back";
+        EXPECT_EQ (content().allRows.size(), c.rowsAfter);
+        e.dismissCabMenu();
         EXPECT_TRUE (menuClosed());
         close();
         extra1.reset();
     }
+}
+
+TEST_F (CabMenu, AMenuOpenWhileALibraryLoadsShowsTheLibraryOnceItArrives)
+{
+    setPlain ("cab1Index", 5.0f);
+    auto& e = open();
+    auto& selector = selectorFor (1);
+
+    e.showCabMenuFor (selector);
+    ASSERT_EQ (content().allRows.size(), 3 + getFactoryIRs().size());
+    auto* box = menu();
+
+    const juce::StringArray names { "Room A", "Room B", "Room C" };
+    installUserIRs (*processor, 1, someUserIRs (3), 48000.0, 1, names);
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return menu() != nullptr && content().allRows.size() == 6u; }));
+
+    EXPECT_EQ (menu(), box) << "the same menu, with new rows";
+    const auto& rows = content().allRows;
+    EXPECT_TRUE (rows[1].enabled) << "Reload Factory IRs";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (rows[(size_t) i + 3].label, names[i]);
+    EXPECT_TRUE (rows[3].selected);
+    const auto expected = tonvik::cabmenu::placeMenu (e.getLocalArea (&selector, selector.getLocalBounds()),
+                                                      e.getHeight(), 6);
+    EXPECT_EQ (box->getHeight(), expected.getHeight());
+
+    clickRow ("3");
+    EXPECT_EQ (processor->userCabs.activeIndex[0].load(), 3);
+    EXPECT_TRUE (menuClosed());
 }
 
 TEST_F (CabMenu, OpeningTheOtherCabsMenuClosesTheFirst)

@@ -11,7 +11,7 @@ namespace tonvik::test
 {
 /** Publishes `irs` as cab `cab`'s user library, playing IR `selected`. */
 inline void installUserIRs (TonvikAudioProcessor& processor, int cab, const std::vector<std::vector<float>>& irs,
-                            double rate, int selected = 1)
+                            double rate, int selected = 1, const juce::StringArray& names = {})
 {
     auto& libs = processor.userCabs;
     const auto c = UserCabLibraries::cabIndexFor (cab);
@@ -25,7 +25,7 @@ inline void installUserIRs (TonvikAudioProcessor& processor, int cab, const std:
         CabCore::UserIRBank::IR ir;
         ir.buffer = toBuffer (irs[i]);
         ir.sampleRate = rate;
-        ir.name = "ir" + juce::String ((int) i + 1);
+        ir.name = (int) i < names.size() ? names[(int) i] : "ir" + juce::String ((int) i + 1);
         ir.path = "/irs/" + ir.name + ".wav";
         result->contents.paths.add (ir.path);
         result->contents.irs.push_back (std::move (ir));

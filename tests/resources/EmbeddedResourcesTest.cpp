@@ -24,6 +24,7 @@ const char* const tableOrder[] = {
     "JostBlack_ttf", "MontserratBold_ttf", "MontserratLight_ttf", "MontserratMedium_ttf",
     "PLUMO_KNOB_BLACK_png", "PLUMO_KNOB_BLUE_png", "PLUMO_KNOB_GREEN_png", "PLUMO_KNOB_PINK_png",
     "PLUMO_Knob_White_png", "PLUMO_KNOB_YELLOW_png", "TONVIK_LOGO_png", "TONVIK_WORDMARK_svg",
+    "TonvikManual_html",
 };
 
 juce::String variableNameFor (const juce::String& fileName)
@@ -35,7 +36,7 @@ juce::String variableNameFor (const juce::String& fileName)
 juce::File sourceFileFor (const juce::String& fileName)
 {
     const auto assets = tonvik::test::sourceFolder().getChildFile ("assets");
-    for (const auto* folder : { "irs", "presets", "fonts", "images" })
+    for (const auto* folder : { "irs", "presets", "fonts", "images", "docs" })
         if (const auto f = assets.getChildFile (folder).getChildFile (fileName); f.existsAsFile())
             return f;
     return {};
@@ -130,5 +131,5 @@ TEST (EmbeddedResources, TableKeepsItsFixedOrder)
 
     if (count < (int) std::size (tableOrder))
         GTEST_SKIP() << count << " of " << std::size (tableOrder) << " resources are embedded";
-    EXPECT_EQ (count, 68);
+    EXPECT_EQ (count, 69);
 }

@@ -1,6 +1,7 @@
 #include "DialogFixture.h"
 #include "ui/ConfirmDialog.h"
 #include "ui/EmbeddedFonts.h"
+#include "ui/FallbackTypeface.h"
 #include "ui/PresetNameDialog.h"
 
 #include <set>
@@ -17,7 +18,11 @@ public:
     {
         ++glyphs;
         const auto font = getFont();
-        faces.insert (font.getTypefacePtr().get());
+        auto face = font.getTypefacePtr();
+        // The text field's face: the embedded face, with faces of its own only for characters it lacks.
+        if (auto* withFallback = dynamic_cast<zelmora::ui::FallbackTypeface*> (face.get()))
+            face = withFallback->getPrimary();
+        faces.insert (face.get());
         names.insert (font.getTypefaceName() + " / " + font.getTypefaceStyle());
         juce::LowLevelGraphicsSoftwareRenderer::drawGlyph (glyphNumber, transform);
     }

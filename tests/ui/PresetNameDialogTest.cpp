@@ -1,5 +1,6 @@
 #include "DialogFixture.h"
 #include "ui/EmbeddedFonts.h"
+#include "ui/FallbackTypeface.h"
 #include "ui/PresetNameDialog.h"
 
 using tonvik::test::DialogFixture;
@@ -36,7 +37,9 @@ TEST (PresetNameContent, LayoutAndLook)
     EXPECT_EQ (content.cancelButton.getButtonText(), "CANCEL");
     EXPECT_EQ (content.promptLabel.getFont().getTypefacePtr(), getMontserratMediumTypeface());
     EXPECT_FLOAT_EQ (content.promptLabel.getFont().getHeight(), 15.0f);
-    EXPECT_EQ (content.textField.getFont().getTypefacePtr(), getMontserratMediumTypeface());
+    auto* fieldFace = dynamic_cast<zelmora::ui::FallbackTypeface*> (content.textField.getFont().getTypefacePtr().get());
+    ASSERT_NE (fieldFace, nullptr) << "typed names in any script";
+    EXPECT_EQ (fieldFace->getPrimary(), getMontserratMediumTypeface());
     EXPECT_FLOAT_EQ (content.textField.getFont().getHeight(), 16.0f);
     EXPECT_FALSE (content.textField.isMultiLine());
 

@@ -1,0 +1,226 @@
+#include "EditorTestSupport.h"
+#include "cabpanel/CabSelector.h"
+#include "editor/CabTestSupport.h"
+#include "support/GlyphFaceRecorder.h"
+#include "ui/DialogHost.h"
+#include "ui/EmbeddedFonts.h"
+#include "ui/FallbackFaces.h"
+#include "ui/FallbackText.h"
+#include "ui/FallbackTypeface.h"
+#include "ui/PresetNameDialog.h"
+#include "ui/ListCallout.h"
+
+namespace
+{
+using namespace tonvik::test;
+
+const juce::String japanesePreset = juce::String::fromUTF8 ("Amp \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"); // Amp 日本語
+const juce::String japaneseIR = juce::String::fromUTF8 ("\xe3\x82\xad\xe3\x83\xa3\xe3\x83\x93 4x12"); // キャビ 4x12
+
+class EditorFallbackText : public EditorFixture
+{
+protected:
+
+    template <typename Type>
+    static Type* findChild (juce::Component& parent)
+    {
+        if (auto* found = dynamic_cast<Type*> (&parent))
+            return found;
+        for (auto* child : parent.getChildren())
+            if (auto* found = findChild<Type> (*child))
+                return found;
+        return nullptr;
+    }
+
+    static vik::CabSelector* findSelector (juce::Component& parent, int cab)
+    {
+        if (auto* s = dynamic_cast<vik::CabSelector*> (&parent); s != nullptr && s->cabNumber == cab)
+            return s;
+        for (auto* child : parent.getChildren())
+            if (auto* found = findSelector (*child, cab))
+                return found;
+        return nullptr;
+    }
+};
+
+juce::Path outlineOf (juce::Typeface& face, int glyph)
+{
+    juce::Path path;
+    face.getOutlineForGlyph (glyph, path);
+    return path;
+}
+
+/** Needs an installed face with Japanese glyphs. */
+class EditorJapaneseText : public EditorFallbackText
+{
+protected:
+    void SetUp() override
+    {
+        if (zelmora::ui::findFallbackFace (0x65e5) == nullptr) // 日
+            GTEST_SKIP() << "no installed font has Japanese glyphs (install fonts-noto-cjk to run this test)";
+    }
+};
+
+/** Every glyph is a real one: none is the embedded face's missing-glyph box, every
+    character of `text` outside Latin-1 is drawn in a face other than the embedded one,
+    at the size, on the baseline and in the colour of the embedded glyphs. */
+void expectReadable (const std::vector<GlyphFaceRecorder::Glyph>& glyphs, const juce::String& text)
+{
+    auto medium = getMontserratMediumTypeface();
+    const auto missingBox = outlineOf (*medium, 0xffff);
+    ASSERT_FALSE (missingBox.isEmpty());
+
+    int nonLatin = 0;
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        nonLatin += p.getAndAdvance() > 0xff ? 1 : 0;
+
+    int drawnNonLatin = 0;
+    // The reference: an embedded glyph of the name on the line of its first character outside Latin-1.
+    const GlyphFaceRecorder::Glyph* firstOther = nullptr;
+    for (const auto& glyph : glyphs)
+        if (firstOther == nullptr && glyph.colour.getAlpha() > 0 && glyph.number > 0xff
+            && text.containsChar ((juce::juce_wchar) glyph.number))
+            firstOther = &glyph;
+    ASSERT_NE (firstOther, nullptr);
+    const GlyphFaceRecorder::Glyph* latin = nullptr;
+    for (const auto& glyph : glyphs)
+        if (glyph.colour.getAlpha() > 0 && glyph.face == medium.get() && glyph.number > 0x20 && glyph.number < 0x100
+            && text.containsChar ((juce::juce_wchar) glyph.number) && std::abs (glyph.y - firstOther->y) < 4.0f
+            && (latin == nullptr || std::abs (&glyph - firstOther) < std::abs (latin - firstOther)))
+            latin = &glyph;
+    ASSERT_NE (latin, nullptr) << "the Latin part stays in the embedded face";
+
+    for (const auto& glyph : glyphs)
+    {
+        if (glyph.colour.getAlpha() == 0)
+            continue; // a hidden label
+        if (glyph.face == medium.get())
+        {
+            EXPECT_NE (outlineOf (*glyph.face, glyph.number), missingBox) << "a box for character " << glyph.number;
+            continue;
+        }
+        if (text.containsChar ((juce::juce_wchar) glyph.number) && glyph.number > 0xff)
+        {
+            ++drawnNonLatin;
+            EXPECT_FALSE (outlineOf (*glyph.face, glyph.number).isEmpty());
+            // Drawn at the size of the embedded glyphs: capitals of both faces equally tall.
+            EXPECT_NEAR (outlineOf (*glyph.face, 'H').getBounds().getHeight() * glyph.height,
+                         outlineOf (*latin->face, 'H').getBounds().getHeight() * latin->height, 0.05f);
+            EXPECT_EQ (glyph.colour, latin->colour);
+            EXPECT_NEAR (glyph.y, latin->y, 0.5f) << "one baseline";
+        }
+    }
+    EXPECT_EQ (drawnNonLatin, nonLatin);
+}
+} // namespace
+
+TEST_F (EditorJapaneseText, NamesDrawWithRealGlyphsWhereverTheyShow)
+{
+    installUserIRs (*processor, 1, someUserIRs (2), 48000.0, 1, { japaneseIR, "Plain" });
+    auto& e = open();
+    e.presetNameButton.setButtonText (japanesePreset);
+    {
+        SCOPED_TRACE ("preset name");
+        expectReadable (recordGlyphs (e.presetNameButton), japanesePreset);
+    }
+
+    auto* selector = findSelector (e, 1);
+    ASSERT_NE (selector, nullptr);
+    selector->refreshItems();
+    {
+        SCOPED_TRACE ("cab selector");
+        expectReadable (recordGlyphs (*selector), japaneseIR);
+    }
+
+    e.showCabMenuFor (*selector);
+    auto* box = dynamic_cast<juce::CallOutBox*> (e.cabMenuCallout.get());
+    ASSERT_NE (box, nullptr);
+    box->setAlpha (1.0f);
+    {
+        SCOPED_TRACE ("cab menu");
+        expectReadable (recordGlyphs (*box), japaneseIR);
+    }
+    e.dismissCabMenu();
+
+    e.presetNameButton.setButtonText ("Default");
+    ZlmDialog::Factory::showConfirm (&e, "Delete Preset", "Delete " + japanesePreset + "?", "Delete", "Cancel", {});
+    {
+        SCOPED_TRACE ("dialog");
+        pumpMessagesFor (300); // faded in
+        expectReadable (recordGlyphs (e), japanesePreset);
+    }
+}
+
+TEST_F (EditorJapaneseText, ANameTypedInTheSaveDialogsFieldShows)
+{
+    auto& e = open();
+    ZlmDialog::showPresetNameDialog (&e, "Save Preset", "Enter a name for the new preset", japanesePreset, {});
+    pumpMessagesFor (300); // faded in
+    auto* field = findChild<juce::TextEditor> (e);
+    ASSERT_NE (field, nullptr);
+    ASSERT_EQ (field->getText(), japanesePreset);
+
+    auto medium = getMontserratMediumTypeface();
+    const auto missingBox = outlineOf (*medium, 0xffff);
+    int japanese = 0;
+    for (const auto& glyph : recordGlyphs (*field))
+    {
+        const auto outline = outlineOf (*glyph.face, glyph.number);
+        EXPECT_FALSE (outline.isEmpty()) << glyph.number;
+        EXPECT_NE (outline, missingBox) << "a box for character " << glyph.number;
+        if (glyph.number > 0xff)
+            ++japanese;
+        else
+            EXPECT_EQ (outline, outlineOf (*medium, glyph.number)) << "Latin letters in the embedded face";
+    }
+    EXPECT_EQ (japanese, 3);
+}
+
+TEST_F (EditorFallbackText, Latin1TextDrawsTheSameGlyphsAsBefore)
+{
+    auto& e = open();
+    const juce::String names[] = { "Default", juce::String::fromUTF8 ("Cr\xc3\xa8me Br\xc3\xbbl\xc3\xa9" "e 4x12 \xc2\xa9"),
+                                   "A name far too long to fit in the width it is given here" };
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name);
+        const auto font = makeMontserratFont17();
+        const juce::Rectangle<float> area (1.0f, 0.0f, 180.0f, 32.0f);
+
+        const auto record = [&] (bool withFallback)
+        {
+            juce::Image image (juce::Image::ARGB, 200, 40, true);
+            GlyphFaceRecorder recorder (image);
+            juce::Graphics g (recorder);
+            g.setFont (font);
+            if (withFallback)
+                zelmora::ui::drawTextWithFallback (g, name, area, juce::Justification::centred, true);
+            else
+                g.drawText (name, area, juce::Justification::centred, true);
+            return recorder.glyphs;
+        };
+        const auto before = record (false);
+        const auto after = record (true);
+        ASSERT_EQ (after.size(), before.size());
+        for (size_t i = 0; i < before.size(); ++i)
+        {
+            EXPECT_EQ (after[i].face, before[i].face);
+            EXPECT_EQ (after[i].number, before[i].number);
+            EXPECT_EQ (after[i].x, before[i].x);
+            EXPECT_EQ (after[i].y, before[i].y);
+        }
+
+        // The text field's face measures and places them as the embedded face does.
+        juce::Array<int> plainGlyphs, fieldGlyphs;
+        juce::Array<float> plainOffsets, fieldOffsets;
+        font.getTypefacePtr()->getGlyphPositions (name, plainGlyphs, plainOffsets);
+        zelmora::ui::withFallbackFaces (font).getTypefacePtr()->getGlyphPositions (name, fieldGlyphs, fieldOffsets);
+        EXPECT_EQ (fieldGlyphs, plainGlyphs);
+        EXPECT_EQ (fieldOffsets, plainOffsets);
+
+        // The real preset name button draws every glyph in the embedded face.
+        e.presetNameButton.setButtonText (name);
+        for (const auto& glyph : recordGlyphs (e.presetNameButton))
+            EXPECT_EQ (glyph.face, getMontserratMediumTypeface().get());
+    }
+}
