@@ -33,8 +33,7 @@ void B6_ConvolverSlot (benchmark::State& state)
     irs.push_back (makeDecayingIR (taps, sampleRate));
     bank.publish (std::move (irs));
 
-    juce::dsp::ConvolutionMessageQueue queue;
-    ConvolverSlot slot (queue);
+    ConvolverSlot slot;
     slot.setBank (&bank);
     slot.prepare ({ sampleRate, (juce::uint32) blockSize, 1 });
     slot.requestUserIR (1);

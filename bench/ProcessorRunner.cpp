@@ -173,7 +173,7 @@ ConvolverRunner::ConvolverRunner (const std::vector<int>& factoryIndexes, int bl
             continue;
         }
 
-        slots->slots.push_back (std::make_unique<ConvolverSlot> (slots->queue));
+        slots->slots.push_back (std::make_unique<ConvolverSlot>());
         auto& slot = *slots->slots.back();
         slot.prepare ({ sampleRate, (juce::uint32) blockSize, 1 });
         slot.requestFactoryIR (index);

@@ -130,9 +130,7 @@ public:
     std::atomic<int> pendingCabReverts { 0 };
     std::atomic<int> cabRevertNotices { 0 };
 
-    // Shared by every convolution engine of both cab engines; declared first so it outlives them.
-    juce::dsp::ConvolutionMessageQueue convolutionQueue;
-    std::array<CabEngine, 2> cabEngines { { CabEngine (convolutionQueue), CabEngine (convolutionQueue) } };
+    std::array<CabEngine, 2> cabEngines;
 
     juce::CriticalSection processLock;
     bool prepared = false;

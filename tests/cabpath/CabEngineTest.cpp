@@ -75,8 +75,7 @@ struct EngineRig
     int blockSize;
     TestCatalogue catalogue;
     CabParamSnapshot snapshot;
-    juce::dsp::ConvolutionMessageQueue queue;
-    CabEngine engine { queue };
+    CabEngine engine;
 };
 
 size_t peakIndex (const std::vector<float>& x)

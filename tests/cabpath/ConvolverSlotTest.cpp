@@ -299,8 +299,7 @@ TEST (ConvolverSlot, EveryFactoryIRPlaysAsItsPreparedIR)
     if (factory.empty())
         GTEST_SKIP() << "no factory IRs embedded";
 
-    juce::dsp::ConvolutionMessageQueue queue;
-    ConvolverSlot slot (queue);
+    ConvolverSlot slot;
     slot.prepare ({ 44100.0, 512, 1 });
 
     for (const auto& entry : factory)

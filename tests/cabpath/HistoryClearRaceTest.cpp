@@ -1,5 +1,5 @@
 // A cab switched back on clears its convolution history on the audio thread while the
-// message thread may be building an engine for another slot on the same shared queue.
+// message thread may be building an engine for another slot.
 // Run under -DTONVIK_SANITIZE=thread to see races; the checks hold in a plain build too.
 #include "cabpath/SlotRig.h"
 
@@ -21,9 +21,8 @@ TEST (HistoryClear, ClearingOnTheAudioThreadWhileAnotherSlotBuildsEngines)
     const double rate = 48000.0;
     const int blockSize = 64;
     TestCatalogue catalogue (rate);
-    juce::dsp::ConvolutionMessageQueue queue;
 
-    ConvolverSlot playing (queue), building (queue);
+    ConvolverSlot playing, building;
     for (auto* slot : { &playing, &building })
     {
         slot->setFactoryCatalogue (catalogue.entries);

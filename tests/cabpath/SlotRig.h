@@ -54,8 +54,7 @@ struct SlotRig
     double sampleRate;
     int blockSize;
     TestCatalogue catalogue;
-    juce::dsp::ConvolutionMessageQueue queue;
-    ConvolverSlot slot { queue };
+    ConvolverSlot slot;
 };
 
 /** First index at which the signal reaches `level` (relative tolerance), or -1. */

@@ -101,10 +101,9 @@ TEST_P (ConvolutionNull, OutputNullsAgainstOfflineConvolution)
     const auto reference = convolveOffline (input, ir.getReadPointer (0), (size_t) ir.getNumSamples());
 
     // Four slots built one after another take all four tail offsets.
-    juce::dsp::ConvolutionMessageQueue queue;
     for (int s = 0; s < 4; ++s)
     {
-        ConvolverSlot slot (queue);
+        ConvolverSlot slot;
         slot.setBank (&bank);
         slot.prepare ({ c.rate, (juce::uint32) c.preparedBlock, 1 });
         if (c.factoryIR.empty())

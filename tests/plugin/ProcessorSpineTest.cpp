@@ -18,6 +18,11 @@ struct LayoutCase
     bool supported;
 };
 
+int threadCount()
+{
+    return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
+}
+
 void setRoom (TonvikAudioProcessor& p, float value)
 {
     auto* room = p.apvts.getParameter ("shortRoomMix");
@@ -98,6 +103,25 @@ TEST (ProcessorSpine, FreshProcessorHasCleanSlotsWithoutBaseline)
     // The global bypass is the one parameter the processor does not listen to.
     for (const auto& id : processor.trackedParamIds)
         EXPECT_NE (id, "bypassOn");
+}
+
+TEST (ProcessorSpine, ItsOnlyThreadIsTheUserLibraryLoader)
+{
+    // The first processor also starts threads every processor shares (the framework's timer).
+    TonvikAudioProcessor first;
+    first.prepareToPlay (48000.0, 64);
+    const auto before = threadCount();
+
+    TonvikAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 64);
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (threadCount() - before, 1);
+
+    processor.releaseResources();
+    first.releaseResources();
 }
 
 TEST (ProcessorSpine, TeardownWaitsForARunningBackgroundJob)

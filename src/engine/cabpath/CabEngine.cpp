@@ -37,11 +37,6 @@ void sanitiseBlock (float* x, int numSamples, float limit) noexcept
 }
 } // namespace
 
-CabEngine::CabEngine (juce::dsp::ConvolutionMessageQueue& queue)
-    : slots { { ConvolverSlot (queue), ConvolverSlot (queue) } }
-{
-}
-
 void CabEngine::setFactoryCatalogue (const std::vector<FactoryIR>& catalogue) noexcept
 {
     for (auto& slot : slots)

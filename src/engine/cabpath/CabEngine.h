@@ -21,7 +21,7 @@ public:
     static constexpr double rampSeconds = 0.023;
     static constexpr float maxDelayMs = 2.0f;
 
-    explicit CabEngine (juce::dsp::ConvolutionMessageQueue& queue);
+    CabEngine() = default;
 
     /** Host thread, inside the processing lock; spec = rate, maximum block size, one channel. */
     void prepare (const juce::dsp::ProcessSpec& spec);

@@ -57,8 +57,6 @@ ConvolverSlot::ConvolverSlot() : tailQuarter (nextTailQuarter())
         cells[k].sequence.store (k, std::memory_order_relaxed);
 }
 
-ConvolverSlot::ConvolverSlot (juce::dsp::ConvolutionMessageQueue&) : ConvolverSlot() {}
-
 ConvolverSlot::~ConvolverSlot()
 {
     prepared = false;

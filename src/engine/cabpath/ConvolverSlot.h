@@ -36,8 +36,6 @@ public:
     };
 
     ConvolverSlot();
-    /** The same; the queue is not used. */
-    explicit ConvolverSlot (juce::dsp::ConvolutionMessageQueue&);
     ~ConvolverSlot();
 
     /** The cab's user IR bank; set before prepare. */
