@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -62,7 +63,8 @@ void multiplyAccumulate (const float* aRe, const float* aIm, const float* bRe, c
     multiplyAccumulatePortable (aRe, aIm, bRe, bIm, accRe, accIm, n);
 }
 
-double measureFloor()
+/** Rates of `rounds` timed rounds, in FLOP/s. */
+std::vector<double> measureFloorRounds (int rounds)
 {
     const auto size = (size_t) floorBins * floorPartitions;
     std::vector<float> aRe (size), aIm (size), bRe (size), bIm (size), accRe ((size_t) floorBins), accIm ((size_t) floorBins);
@@ -75,8 +77,8 @@ double measureFloor()
         bIm[i] = 1.0e-3f * (random.nextFloat() - 0.5f);
     }
 
-    double best = 0.0;
-    for (int round = 0; round < 5; ++round)
+    std::vector<double> rates;
+    for (int round = 0; round < rounds; ++round)
     {
         const int passes = 400;
         const auto start = std::chrono::steady_clock::now();
@@ -95,9 +97,21 @@ double measureFloor()
             benchmark::ClobberMemory();
         }
         const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-        best = std::max (best, flopsPerComplexMac * floorBins * floorPartitions * passes / seconds);
+        rates.push_back (flopsPerComplexMac * floorBins * floorPartitions * passes / seconds);
     }
-    return best;
+    return rates;
+}
+
+double measureFloor()
+{
+    const auto rates = measureFloorRounds (5);
+    return *std::max_element (rates.begin(), rates.end());
+}
+
+double median (std::vector<double> values)
+{
+    std::sort (values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
 double realFftFlops (double n) { return 2.5 * n * std::log2 (n); }
@@ -153,11 +167,17 @@ void B1c_ConvolutionOfB1 (benchmark::State& state)
 
     tonvik::bench::ConvolverRunner runner (irs, blockSize);
     tonvik::bench::ConvolverRunner framework (irs, blockSize, true);
+    // The floor is measured between the passes as well, so that both see the same load on a
+    // shared machine, and taken as the median of its rounds as the rows take theirs.
+    std::vector<double> floorRates;
     for (auto _ : state)
     {
         runner.runPass();
+        for (auto rate : measureFloorRounds (5))
+            floorRates.push_back (rate);
         framework.runPass();
     }
+    tonvik::bench::floorFlopsPerSecond() = median (floorRates);
     framework.finish (state, "B1c framework");
     const auto row = runner.finish (state, "B1c");
 
@@ -173,4 +193,4 @@ void B1c_ConvolutionOfB1 (benchmark::State& state)
 } // namespace
 
 BENCHMARK (Floor)->Name ("floor")->Unit (benchmark::kMillisecond)->Iterations (3);
-BENCHMARK (B1c_ConvolutionOfB1)->Unit (benchmark::kMillisecond)->Iterations (2);
+BENCHMARK (B1c_ConvolutionOfB1)->Unit (benchmark::kMillisecond)->Iterations (5);

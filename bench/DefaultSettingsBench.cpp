@@ -6,6 +6,8 @@
 // weighs on each of them alike and their ratios stay fair.
 // "paced": "one cab" and "defaults" with the caches evicted before every block, as a host's
 // other work between two blocks does; shorter passes, as each block streams over 64 MB.
+// ColdMemoryBench shows the least a cold block pays: per cache line and page, and for one
+// pair of transforms.
 #include "BenchSettings.h"
 #include "ProcessorRunner.h"
 

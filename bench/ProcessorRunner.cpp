@@ -8,6 +8,10 @@
 #include "engine/cabpath/ConvolverSlot.h"
 #include "engine/cabpath/IRPreparation.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
+
 namespace tonvik::bench
 {
 void evictCaches() noexcept
@@ -15,9 +19,17 @@ void evictCaches() noexcept
     // Twice the 32 MB of a large desktop or server L3.
     constexpr size_t evictionBytes = (size_t) 64 << 20;
     // Read, not written: the block that follows should not pay for writing dirty lines back.
-    static const std::vector<unsigned char> lines (evictionBytes, 1);
+    // On 4 KB pages, so that the sweep also takes every TLB entry, as other work does.
+    static const unsigned char* const lines = []
+    {
+        auto* memory = static_cast<unsigned char*> (mmap (nullptr, evictionBytes, PROT_READ | PROT_WRITE,
+                                                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        madvise (memory, evictionBytes, MADV_NOHUGEPAGE);
+        std::fill (memory, memory + evictionBytes, (unsigned char) 1);
+        return memory;
+    }();
     unsigned sum = 0;
-    for (size_t i = 0; i < lines.size(); i += 64)
+    for (size_t i = 0; i < evictionBytes; i += 64)
         sum += lines[i];
     benchmark::DoNotOptimize (sum);
 }
