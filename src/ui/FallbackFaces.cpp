@@ -29,20 +29,32 @@ struct FaceCoverage
     std::unordered_map<juce::juce_wchar, bool> known;
 };
 
-struct FallbackCaches
+/** Released with the framework's other shared objects when it shuts down (a plug-in library
+    that a host unloads), so that no typeface, and no FreeType with it, stays behind. */
+struct FallbackCaches : private juce::DeletedAtShutdown
 {
+    FallbackCaches() = default;
+    ~FallbackCaches() override { clearSingletonInstance(); }
+
     std::mutex lock;
     std::map<juce::Typeface*, FaceCoverage> coverage;
     std::unordered_map<juce::juce_wchar, juce::Typeface::Ptr> faceForCharacter;
     std::map<juce::String, juce::Typeface::Ptr> faceForFile;
+
+    JUCE_DECLARE_SINGLETON (FallbackCaches, false)
 };
 
 FallbackCaches& fallbackCaches()
 {
-    static auto* const caches = new FallbackCaches(); // never destroyed: faces outlive static destruction
-    return *caches;
+    return *FallbackCaches::getInstance();
 }
 
+} // namespace
+
+JUCE_IMPLEMENT_SINGLETON (FallbackCaches)
+
+namespace
+{
 bool hasGlyphLocked (FallbackCaches& caches, juce::Typeface& face, juce::juce_wchar character)
 {
     if (character < 0x20 || juce::CharacterFunctions::isWhitespace (character))
