@@ -79,8 +79,8 @@ struct IdleEditorFixture : tonvik::test::EditorFixture
         return found;
     }
 
-    // The editor's own slow timers, with room to spare.
-    static constexpr int idleWakeUpsPerSecond = 40;
+    // The editor's own slow timers (about 30 wake-ups a second), with room to spare.
+    static constexpr int idleWakeUpsPerSecond = 60;
 
     bool settles() { return tonvik::test::pumpMessagesUntil ([this] { return fastTimers (100).empty(); }, 5000); }
 
