@@ -2,6 +2,9 @@
 # every test binary, the tools and the benchmarks share.
 add_library(tonvik_juce STATIC)
 
+include(${CMAKE_CURRENT_LIST_DIR}/TonvikGuiPatches.cmake)
+tonvik_patch_gui_basics()
+
 target_link_libraries(tonvik_juce
     PRIVATE
         juce::juce_audio_utils

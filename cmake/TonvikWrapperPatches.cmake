@@ -10,6 +10,7 @@
 #    loop): waits for messages and descriptor events instead of waking every millisecond.
 # Every change looks for its anchor text and stops the configure step if JUCE changed.
 
+include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/TonvikWriteIfChanged.cmake)
 
 function(_tonvik_anchor content anchor from out_position)
@@ -22,7 +23,7 @@ function(_tonvik_anchor content anchor from out_position)
         endif()
     endif()
     if(position LESS 0)
-        message(FATAL_ERROR "Wrapper patch: '${anchor}' not found; the JUCE version differs from 7.0.5")
+        message(FATAL_ERROR "JUCE patch: '${anchor}' not found; the JUCE version differs from 7.0.5")
     endif()
     set(${out_position} ${position} PARENT_SCOPE)
 endfunction()

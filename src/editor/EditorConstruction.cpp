@@ -300,7 +300,6 @@ TonvikAudioProcessorEditor::TonvikAudioProcessorEditor (TonvikAudioProcessor& p)
     setSize (editorWidth, editorHeight);
 
     rtAsync.start (16, 100);
-    startTimer (1000);
 
     headerUnderlay.setPair (0, &prevPresetButton, &presetNameButton);
     headerUnderlay.setPair (1, &presetNameButton, &nextPresetButton);

@@ -230,14 +230,6 @@ void TonvikAudioProcessorEditor::syncBypassOverlay()
     restoreZOrder();
 }
 
-void TonvikAudioProcessorEditor::timerCallback()
-{
-    if (shuttingDown.load())
-        return;
-    if ((processorRef.getTotalNumInputChannels() < 2) != monoInputShown)
-        refreshMonoStereoButton();
-}
-
 void TonvikAudioProcessorEditor::showUserIrNotices()
 {
     juce::String text;
@@ -305,7 +297,6 @@ void TonvikAudioProcessorEditor::refreshMonoStereoButton()
     const auto* sumValue = processorRef.apvts.getRawParameterValue ("monoStereoMode");
     const auto sum = sumValue != nullptr && sumValue->load() > 0.5f;
     const auto mono = processorRef.getTotalNumInputChannels() < 2;
-    monoInputShown = mono;
 
     monoStereoButton.setEnabled (! mono);
     monoStereoButton.setAlpha (1.0f);

@@ -29,7 +29,6 @@ TonvikAudioProcessorEditor::~TonvikAudioProcessorEditor()
     rtAsync.pending.store (false);
 
     shuttingDown.store (true);
-    stopTimer();
 
     for (auto& entry : modalStack)
     {

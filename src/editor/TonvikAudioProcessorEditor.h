@@ -35,7 +35,6 @@ class TonvikAudioProcessorEditor : public zlmAaxAutomation::Editor,
                                    public juce::ComponentListener,
                                    public juce::AudioProcessorValueTreeState::Listener,
                                    public juce::AsyncUpdater,
-                                   public juce::Timer,
                                    public zelmora::ui::ModalStackOwner
 {
 public:
@@ -52,7 +51,6 @@ public:
     void buttonClicked (juce::Button*) override;
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void handleAsyncUpdate() override;
-    void timerCallback() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void syncBypassOverlay();
     void refreshMonoStereoButton();
@@ -155,7 +153,6 @@ public:
     std::atomic<bool> presetLabelRefreshPending { false };
     std::atomic<bool> bypassChangedPending { false };
     std::atomic<bool> monoStereoChangedPending { false };
-    bool monoInputShown = false;
     std::atomic<bool> clipChangedPending { false };
     std::atomic<bool> bypassOnValue { false };
 

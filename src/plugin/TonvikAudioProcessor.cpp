@@ -131,6 +131,11 @@ bool TonvikAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
     return in == juce::AudioChannelSet::mono() && out == juce::AudioChannelSet::stereo();
 }
 
+void TonvikAudioProcessor::processorLayoutsChanged()
+{
+    sendChangeMessage();
+}
+
 juce::AudioProcessorEditor* TonvikAudioProcessor::createEditor()
 {
     return tonvik::createEditorFor (*this);

@@ -59,6 +59,8 @@ public:
     bool restoreStateInformation (const void* data, int sizeInBytes) override;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    /** An open editor learns of a new layout through a change message: it shows MONO below two inputs. */
+    void processorLayoutsChanged() override;
 
     void timerCallback() override;
     void handleAsyncUpdate() override;

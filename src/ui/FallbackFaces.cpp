@@ -29,20 +29,55 @@ struct FaceCoverage
     std::unordered_map<juce::juce_wchar, bool> known;
 };
 
-struct FallbackCaches
+/** Released with the framework's other shared objects when it shuts down (a plug-in library
+    that a host unloads), so that no typeface, and no FreeType with it, stays behind. */
+struct FallbackCaches : private juce::DeletedAtShutdown
 {
+    FallbackCaches() = default;
+    ~FallbackCaches() override
+    {
+        if (fontconfig != nullptr)
+            FcConfigDestroy (fontconfig);
+        clearSingletonInstance();
+    }
+
+    /** A configuration of our own, not the process's current one, which the host may use
+        and which would outlive the plug-in library. Created on first use; none when the
+        system's configuration cannot be read. */
+    FcConfig* config()
+    {
+        if (! fontconfigLoaded)
+        {
+            fontconfigLoaded = true;
+            fontconfig = FcInitLoadConfigAndFonts();
+        }
+        return fontconfig;
+    }
+
     std::mutex lock;
     std::map<juce::Typeface*, FaceCoverage> coverage;
     std::unordered_map<juce::juce_wchar, juce::Typeface::Ptr> faceForCharacter;
     std::map<juce::String, juce::Typeface::Ptr> faceForFile;
+
+private:
+    FcConfig* fontconfig = nullptr;
+    bool fontconfigLoaded = false;
+
+public:
+    JUCE_DECLARE_SINGLETON (FallbackCaches, false)
 };
 
 FallbackCaches& fallbackCaches()
 {
-    static auto* const caches = new FallbackCaches(); // never destroyed: faces outlive static destruction
-    return *caches;
+    return *FallbackCaches::getInstance();
 }
 
+} // namespace
+
+JUCE_IMPLEMENT_SINGLETON (FallbackCaches)
+
+namespace
+{
 bool hasGlyphLocked (FallbackCaches& caches, juce::Typeface& face, juce::juce_wchar character)
 {
     if (character < 0x20 || juce::CharacterFunctions::isWhitespace (character))
@@ -76,9 +111,12 @@ bool looksLikeFontFile (const void* data, size_t size)
 }
 
 /** Outline font files that fontconfig lists as having the character, best first. */
-juce::StringArray fontconfigFilesFor (juce::juce_wchar character, int maxFiles)
+juce::StringArray fontconfigFilesFor (FcConfig* config, juce::juce_wchar character, int maxFiles)
 {
     juce::StringArray files;
+    if (config == nullptr)
+        return files;
+
     auto* pattern = FcPatternCreate();
     auto* wanted = FcCharSetCreate();
     if (pattern == nullptr || wanted == nullptr)
@@ -94,11 +132,11 @@ juce::StringArray fontconfigFilesFor (juce::juce_wchar character, int maxFiles)
     FcPatternAddCharSet (pattern, FC_CHARSET, wanted);
     FcPatternAddString (pattern, FC_FAMILY, reinterpret_cast<const FcChar8*> ("sans-serif"));
     FcPatternAddBool (pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute (nullptr, pattern, FcMatchPattern);
+    FcConfigSubstitute (config, pattern, FcMatchPattern);
     FcDefaultSubstitute (pattern);
 
     FcResult result = FcResultNoMatch;
-    if (auto* sorted = FcFontSort (nullptr, pattern, FcTrue, nullptr, &result))
+    if (auto* sorted = FcFontSort (config, pattern, FcTrue, nullptr, &result))
     {
         for (int i = 0; i < sorted->nfont && files.size() < maxFiles; ++i)
         {
@@ -181,7 +219,7 @@ juce::Typeface::Ptr findFallbackFace (juce::juce_wchar character)
 
     // Fontconfig's order: the face it prefers for this character, not the one loaded first.
     juce::Typeface::Ptr chosen;
-    for (const auto& path : fontconfigFilesFor (character, 3))
+    for (const auto& path : fontconfigFilesFor (caches.config(), character, 3))
     {
         auto known = caches.faceForFile.find (path);
         if (known == caches.faceForFile.end())

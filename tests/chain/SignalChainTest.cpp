@@ -85,12 +85,14 @@ TEST (SignalChain, WholeChainWithNeutralStagesEqualsTheBlendedCabConvolution)
     const auto y1 = convolve (input, ir1);
     const auto y2 = convolve (input, ir2);
 
-    // After the first engines' 50 ms fade-in the output is the exact convolution.
+    // After the first engines' 50 ms fade-in the output is the exact convolution, 8.1 dB up
+    // (the make-up gain with a cab on).
+    const double makeUp = std::pow (10.0, 8.1 / 20.0);
     const int from = (int) (0.1 * fs);
     double errorEnergy = 0.0, referenceEnergy = 0.0;
     for (int i = from; i < length; ++i)
     {
-        const double reference = tonvik::dsp::OutputStage::makeupGainMax * 0.5 * (y1[(size_t) i] + y2[(size_t) i]);
+        const double reference = makeUp * 0.5 * (y1[(size_t) i] + y2[(size_t) i]);
         for (const auto& out : channels)
         {
             const double e = out[(size_t) i] - reference;

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <random>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

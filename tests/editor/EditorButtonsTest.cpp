@@ -77,11 +77,15 @@ TEST_F (EditorButtons, MonoInputDisablesTheChannelModeUntilStereoReturns)
     EXPECT_FALSE (e.monoStereoButton.isEnabled());
     EXPECT_EQ ((juce::int64) e.monoStereoButton.getProperties()["hoverARGB"], (juce::int64) 0x8c2d2d2d);
 
-    layout.inputBuses.getReference (0) = juce::AudioChannelSet::stereo();
-    ASSERT_TRUE (processor->setBusesLayout (layout));
-    e.timerCallback();
-    EXPECT_EQ (e.monoStereoButton.getButtonText(), "DUAL");
-    EXPECT_TRUE (e.monoStereoButton.isEnabled());
+    // A host's new layout reaches the open editor by the processor's change message alone.
+    for (const auto stereo : { true, false })
+    {
+        layout.inputBuses.getReference (0) = stereo ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono();
+        ASSERT_TRUE (processor->setBusesLayout (layout));
+        processor->dispatchPendingMessages();
+        EXPECT_EQ (e.monoStereoButton.getButtonText(), stereo ? "DUAL" : "MONO");
+        EXPECT_EQ (e.monoStereoButton.isEnabled(), stereo);
+    }
 }
 
 TEST_F (EditorButtons, SettingsPanelReopenedDuringItsFadeStaysOpen)

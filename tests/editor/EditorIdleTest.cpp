@@ -5,8 +5,36 @@
 
 #include <thread>
 
+namespace juce
+{
+// The message loop's own step: handles what is waiting (a message, window events) and
+// reports whether there was anything.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace
 {
+/** Runs the message loop for `ms` and counts the times it found something to handle. */
+int countMessageThreadWakeUps (int ms)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+    int count = 0;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        if (juce::dispatchNextMessageOnSystemQueue (true))
+            ++count;
+        else
+            juce::Thread::sleep (1);
+    }
+    return count;
+}
+
+struct IdlePaintProbe : juce::Component
+{
+    void paint (juce::Graphics&) override { ++paints; }
+    int paints = 0;
+};
+
 /** The editor as a host shows it, in a window of its own on the test's X server. */
 struct IdleEditorFixture : tonvik::test::EditorFixture
 {
@@ -50,6 +78,9 @@ struct IdleEditorFixture : tonvik::test::EditorFixture
                 found.push_back ("poller " + std::to_string (poller->getTimerInterval()));
         return found;
     }
+
+    // The editor's own slow timers (about 30 wake-ups a second), with room to spare.
+    static constexpr int idleWakeUpsPerSecond = 60;
 
     bool settles() { return tonvik::test::pumpMessagesUntil ([this] { return fastTimers (100).empty(); }, 5000); }
 
@@ -109,6 +140,48 @@ TEST_F (IdleEditorFixture, HostChangesStillReachTheSettledPanel)
     hiddenChange.join();
     host->setVisible (true);
     EXPECT_TRUE (tonvik::test::pumpMessagesUntil ([&] { return panel.eqButton().getToggleState() != eqOnAtStart; }, 2000));
+}
+
+TEST_F (IdleEditorFixture, TheSettledWindowIsNotWokenEveryFrameYetPaintsAndServesFrameListeners)
+{
+    IdlePaintProbe probe;
+    main().addAndMakeVisible (probe);
+    probe.setBounds (0, 0, 8, 8);
+    ASSERT_TRUE (settles());
+    ASSERT_TRUE (tonvik::test::pumpMessagesUntil ([&] { return probe.paints > 0; }, 2000));
+
+    // Nothing to paint and nobody listening for frames: only the editor's slow timers wake
+    // the message thread, not the window's frame clock (100 a second on this server).
+    tonvik::test::pumpMessagesFor (200);
+    EXPECT_LE (countMessageThreadWakeUps (1000), idleWakeUpsPerSecond);
+
+    // A repaint still reaches the screen within a few frames.
+    const auto paintsBefore = probe.paints;
+    probe.repaint();
+    EXPECT_TRUE (tonvik::test::pumpMessagesUntil ([&] { return probe.paints > paintsBefore; }, 500));
+
+    // A frame listener gets every frame while it lives, attached on the window or before it.
+    for (const auto onWindowFirst : { true, false })
+    {
+        SCOPED_TRACE (onWindowFirst ? "attached on the window" : "attached, then put on the window");
+        IdlePaintProbe listened;
+        if (onWindowFirst)
+            main().addAndMakeVisible (listened);
+        tonvik::test::pumpMessagesFor (200);
+
+        int frames = 0;
+        {
+            juce::VBlankAttachment attachment (&listened, [&frames] { ++frames; });
+            if (! onWindowFirst)
+                main().addAndMakeVisible (listened);
+            EXPECT_TRUE (tonvik::test::pumpMessagesUntil ([&] { return frames >= 10; }, 1000)) << frames;
+        }
+        main().removeChildComponent (&listened);
+        tonvik::test::pumpMessagesFor (200);
+        EXPECT_LE (countMessageThreadWakeUps (1000), idleWakeUpsPerSecond);
+    }
+
+    main().removeChildComponent (&probe);
 }
 
 } // namespace

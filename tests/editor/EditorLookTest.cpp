@@ -86,7 +86,9 @@ TEST_F (EditorLook, FrameworkTextsUseEmbeddedFacesWhileAnyEditorIsOpen)
     auto* installed = &juce::LookAndFeel::getDefaultLookAndFeel();
     EXPECT_NE (dynamic_cast<ZlmGlobalLNF*> (installed), nullptr);
 
-    for (auto* look : { &e.tooltipWindow.getLookAndFeel(), static_cast<juce::LookAndFeel*> (&dialogLook) })
+    // A tooltip window inside the editor, as the editor makes one while the mouse is over it.
+    juce::TooltipWindow tooltip (&e, 700);
+    for (auto* look : { &tooltip.getLookAndFeel(), static_cast<juce::LookAndFeel*> (&dialogLook) })
         for (auto* face : facesOfFrameworkTexts (*look))
             EXPECT_TRUE (isEmbeddedFace (face)) << (face != nullptr ? face->getName() : juce::String ("null"));
 
@@ -103,7 +105,8 @@ TEST_F (EditorLook, FrameworkTextsUseEmbeddedFacesWhileAnyEditorIsOpen)
     // Opening again installs it again, and the names resolve to the embedded faces once more.
     auto& reopened = openThroughProcessor (first);
     EXPECT_NE (dynamic_cast<ZlmGlobalLNF*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
-    for (auto* face : facesOfFrameworkTexts (reopened.tooltipWindow.getLookAndFeel()))
+    juce::TooltipWindow reopenedTooltip (&reopened, 700);
+    for (auto* face : facesOfFrameworkTexts (reopenedTooltip.getLookAndFeel()))
         EXPECT_TRUE (isEmbeddedFace (face));
     first.reset();
 }

@@ -53,7 +53,8 @@ TEST_F (ManualLinks, ManualOpensTheManualThatShipsWithThePlugin)
     // With no address set at build time, WEBSITE opens the manual as well.
     const auto website = click (e, e.websiteButton);
     ASSERT_EQ (website.size(), 1);
-    EXPECT_EQ (website[0], tonvik::editor::websiteTarget (tonvik::editor::builtInWebsiteAddress(), manual));
+    // Compared as text: the framework's URL comparison passes a null pointer to memcmp for empty post data.
+    EXPECT_EQ (website[0].toString (true), tonvik::editor::websiteTarget (tonvik::editor::builtInWebsiteAddress(), manual).toString (true));
     if (tonvik::editor::builtInWebsiteAddress().isEmpty())
         EXPECT_EQ (website[0].getLocalFile(), manual);
 }

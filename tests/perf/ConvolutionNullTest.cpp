@@ -260,9 +260,10 @@ TEST (EngineReset, ResetAnywhereStartsFromSilence)
     const auto room = makeRoomIR (60000, rate);
     juce::AudioBuffer<float> ir (room.buffer);
 
-    for (const auto& [partition, hostBlock, resetAfter] : { std::tuple { 64, 64, 20000 }, std::tuple { 128, 100, 33333 },
-                                                            std::tuple { 256, 480, 50001 } })
+    for (const auto& [partition, blockOfHost, resetAfter] : { std::tuple { 64, 64, 20000 }, std::tuple { 128, 100, 33333 },
+                                                              std::tuple { 256, 480, 50001 } })
     {
+        const int hostBlock = blockOfHost; // a lambda may not capture a structured binding in C++17
         PartitionedConvolution engine (partition);
         auto copy = ir;
         engine.loadImpulseResponse (std::move (copy), rate);

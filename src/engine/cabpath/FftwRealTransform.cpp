@@ -49,7 +49,7 @@ void FftwBuffer::clear() noexcept
 //==============================================================================
 const RealFft& RealFft::ofSize (int size)
 {
-    // FFTW's planner is not thread-safe; plans live as long as the process.
+    // FFTW's planner is not thread-safe; plans live as long as the process (or the library).
     static std::mutex plannerLock;
     static std::map<int, std::unique_ptr<RealFft>> plans;
 
@@ -67,6 +67,12 @@ const RealFft& RealFft::ofSize (int size)
         entry = std::make_unique<RealFft> (size, forwardPlan, inversePlan);
     }
     return *entry;
+}
+
+RealFft::~RealFft()
+{
+    fftwf_destroy_plan (static_cast<fftwf_plan> (forwardPlan));
+    fftwf_destroy_plan (static_cast<fftwf_plan> (inversePlan));
 }
 
 void RealFft::forward (float* time, float* spectrum) const noexcept

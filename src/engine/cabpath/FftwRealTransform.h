@@ -44,6 +44,11 @@ public:
 
     RealFft (int numPoints, void* forward, void* inverse) noexcept
         : size (numPoints), forwardPlan (forward), inversePlan (inverse) {}
+    /** With the cache, when the process ends or the library is unloaded. */
+    ~RealFft();
+
+    RealFft (const RealFft&) = delete;
+    RealFft& operator= (const RealFft&) = delete;
 
 private:
     int size;

@@ -1,0 +1,53 @@
+# The GUI module is compiled from a copy of JUCE's juce_gui_basics in the build tree
+# (Debian's JUCE stays as installed), with one change: on Linux a window's frame timer
+# runs only while it has work, a repaint waiting or a VBlankAttachment listening, and
+# no longer wakes the message thread at the display's rate for an idle window.
+# Every change looks for its anchor text and stops the configure step if JUCE changed.
+
+include_guard(GLOBAL)
+include(${CMAKE_CURRENT_LIST_DIR}/TonvikWrapperPatches.cmake)
+
+function(tonvik_patch_gui_basics)
+    get_target_property(module_target juce::juce_gui_basics ALIASED_TARGET)
+    if(NOT module_target)
+        set(module_target juce::juce_gui_basics)
+    endif()
+    get_target_property(module_path ${module_target} INTERFACE_JUCE_MODULE_PATH)
+    set(original "${module_path}/juce_gui_basics")
+    set(copy_root "${CMAKE_BINARY_DIR}/juce-patched")
+    set(copy "${copy_root}/juce_gui_basics")
+    set(patches "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/gui-patches")
+
+    file(COPY "${original}" DESTINATION "${copy_root}"
+         PATTERN "juce_linux_Windowing.cpp" EXCLUDE
+         PATTERN "juce_VBlankAttachement.cpp" EXCLUDE)
+
+    file(READ "${original}/native/juce_linux_Windowing.cpp" windowing)
+    _tonvik_splice(windowing "    void onVBlank()"
+                             "    //==============================================================================\n    std::unique_ptr<LinuxRepaintManager> repainter;"
+                             "${patches}/LinuxVBlankIdle.inc")
+    _tonvik_replace_once(windowing
+        "        if (repainter != nullptr)\n            repainter->repaint (area.getIntersection (bounds.withZeroOrigin()));\n"
+        "        if (repainter != nullptr)\n        {\n            repainter->repaint (area.getIntersection (bounds.withZeroOrigin()));\n            wakeVBlankTimer();\n        }\n")
+    _tonvik_replace_once(windowing
+        "            regionsNeedingRepaint.add (area * peer.currentScaleFactor);\n        }\n"
+        "            regionsNeedingRepaint.add (area * peer.currentScaleFactor);\n        }\n\n        bool hasNothingToPaint() const      { return regionsNeedingRepaint.isEmpty(); }\n\n        int getMillisecondsUntilImageRelease() const\n        {\n            if (image.isNull())\n                return 0;\n\n            return jmax (1, (int) (lastTimeImageUsed + 3001 - Time::getApproximateMillisecondCounter()));\n        }\n")
+    _tonvik_replace_once(windowing "bool LinuxComponentPeer::isActiveApplication = false;\n"
+        "bool LinuxComponentPeer::isActiveApplication = false;\n\nstatic void juce_wakeLinuxVBlankTimer (ComponentPeer& peer)\n{\n    if (auto* linuxPeer = dynamic_cast<LinuxComponentPeer*> (&peer))\n        linuxPeer->wakeVBlankTimer();\n}\n")
+    tonvik_write_if_changed("${copy}/native/juce_linux_Windowing.cpp" "${windowing}")
+
+    file(READ "${original}/windows/juce_VBlankAttachement.cpp" attachment)
+    _tonvik_replace_once(attachment "namespace juce\n{\n\n"
+        "namespace juce\n{\n\n#if JUCE_LINUX || JUCE_BSD\nstatic void juce_wakeLinuxVBlankTimer (ComponentPeer&);\n#endif\n\n")
+    _tonvik_replace_once(attachment "            peer->addVBlankListener (this);\n"
+        "            peer->addVBlankListener (this);\n\n           #if JUCE_LINUX || JUCE_BSD\n            juce_wakeLinuxVBlankTimer (*peer);\n           #endif\n")
+    tonvik_write_if_changed("${copy}/windows/juce_VBlankAttachement.cpp" "${attachment}")
+
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+        "${original}/native/juce_linux_Windowing.cpp" "${original}/windows/juce_VBlankAttachement.cpp"
+        "${patches}/LinuxVBlankIdle.inc" "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
+
+    get_target_property(sources ${module_target} INTERFACE_SOURCES)
+    list(TRANSFORM sources REPLACE "^${original}/" "${copy}/")
+    set_property(TARGET ${module_target} PROPERTY INTERFACE_SOURCES ${sources})
+endfunction()
