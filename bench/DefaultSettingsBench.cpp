@@ -20,20 +20,29 @@ namespace
 {
 using namespace tonvik::bench;
 
+/** A row at one block size; a paced row evicts the caches before each block. */
+Scenario scenarioAtBlock (std::string name, std::function<void (TonvikAudioProcessor&)> settings, int block, bool paced)
+{
+    Scenario s;
+    s.name = std::move (name);
+    s.settings = std::move (settings);
+    s.preparedBlock = block;
+    s.hostBlocks = { block };
+    if (paced)
+    {
+        s.paced = true;
+        s.secondsPerPass = 0.5;
+    }
+    return s;
+}
+
 void DefaultSettings (benchmark::State& state)
 {
     const auto block = (int) state.range (0);
     const auto suffix = " " + std::to_string (block);
 
     const auto scenario = [&] (const char* name, std::function<void (TonvikAudioProcessor&)> settings)
-    {
-        Scenario s;
-        s.name = name + suffix;
-        s.settings = std::move (settings);
-        s.preparedBlock = block;
-        s.hostBlocks = { block };
-        return s;
-    };
+    { return scenarioAtBlock (name + suffix, std::move (settings), block, false); };
 
     ProcessorRunner defaults (scenario ("defaults", [] (TonvikAudioProcessor& p) { applyDefaultPreset (p); }));
     ProcessorRunner oneCab (scenario ("one cab", applyOneCab));
@@ -65,16 +74,7 @@ void PacedSettings (benchmark::State& state)
     const auto suffix = " " + std::to_string (block);
 
     const auto scenario = [&] (const char* name, std::function<void (TonvikAudioProcessor&)> settings)
-    {
-        Scenario s;
-        s.name = name + suffix;
-        s.settings = std::move (settings);
-        s.preparedBlock = block;
-        s.hostBlocks = { block };
-        s.paced = true;
-        s.secondsPerPass = 0.5;
-        return s;
-    };
+    { return scenarioAtBlock (name + suffix, std::move (settings), block, true); };
 
     ProcessorRunner oneCab (scenario ("one cab paced", applyOneCab));
     ProcessorRunner defaults (scenario ("defaults paced", [] (TonvikAudioProcessor& p) { applyDefaultPreset (p); }));

@@ -44,15 +44,6 @@ protected:
         return *extra;
     }
 
-    static vik::CabSelector* findSelector (juce::Component& parent, int cab)
-    {
-        if (auto* s = dynamic_cast<vik::CabSelector*> (&parent); s != nullptr && s->cabNumber == cab)
-            return s;
-        for (auto* child : parent.getChildren())
-            if (auto* found = findSelector (*child, cab))
-                return found;
-        return nullptr;
-    }
 
     juce::CallOutBox* menu() const { return dynamic_cast<juce::CallOutBox*> (editor->cabMenuCallout.get()); }
 

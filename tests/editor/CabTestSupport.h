@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cabpanel/CabSelector.h"
+
 #include "editor/AlignmentFixtures.h"
 #include "plugin/TonvikAudioProcessor.h"
 
@@ -45,6 +47,17 @@ struct GestureCounter : juce::AudioProcessorListener
 
     std::map<int, int> begins, ends;
 };
+
+/** The selector of `cab` (1 or 2) anywhere below `parent`. */
+inline vik::CabSelector* findSelector (juce::Component& parent, int cab)
+{
+    if (auto* s = dynamic_cast<vik::CabSelector*> (&parent); s != nullptr && s->cabNumber == cab)
+        return s;
+    for (auto* child : parent.getChildren())
+        if (auto* found = findSelector (*child, cab))
+            return found;
+    return nullptr;
+}
 
 /** `count` short user IRs named ir1, ir2, ... */
 inline std::vector<std::vector<float>> someUserIRs (int count)

@@ -31,16 +31,6 @@ protected:
                 return found;
         return nullptr;
     }
-
-    static vik::CabSelector* findSelector (juce::Component& parent, int cab)
-    {
-        if (auto* s = dynamic_cast<vik::CabSelector*> (&parent); s != nullptr && s->cabNumber == cab)
-            return s;
-        for (auto* child : parent.getChildren())
-            if (auto* found = findSelector (*child, cab))
-                return found;
-        return nullptr;
-    }
 };
 
 juce::Path outlineOf (juce::Typeface& face, int glyph)

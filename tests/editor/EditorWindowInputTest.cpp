@@ -114,6 +114,9 @@ TEST_F (WindowInputFixture, TheEditorNeverTakesTheFocusFromAnotherWindow)
 
 TEST_F (WindowInputFixture, EveryKeyPressAndClickIsActedOnAtOnce)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a latency bound: ThreadSanitizer slows every step many times over";
+#endif
     showAndActivate();
     constexpr int presses = 100, limitMs = 100;
 
