@@ -82,7 +82,14 @@ struct IdleEditorFixture : tonvik::test::EditorFixture
     // The editor's own slow timers (about 30 wake-ups a second), with room to spare.
     static constexpr int idleWakeUpsPerSecond = 60;
 
-    bool settles() { return tonvik::test::pumpMessagesUntil ([this] { return fastTimers (100).empty(); }, 5000); }
+    // Building the first cabs' engines keeps the pollers busy for a while; many times longer
+    // under ThreadSanitizer on a loaded machine.
+#if defined(__SANITIZE_THREAD__)
+    static constexpr int settleLimitMs = 60000;
+#else
+    static constexpr int settleLimitMs = 5000;
+#endif
+    bool settles() { return tonvik::test::pumpMessagesUntil ([this] { return fastTimers (100).empty(); }, settleLimitMs); }
 
     std::unique_ptr<juce::AudioProcessorEditor> host;
     HoverFadeRegistry::MouseProbe savedProbe;
