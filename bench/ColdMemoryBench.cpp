@@ -104,11 +104,12 @@ void ColdTransforms (benchmark::State& state)
     const auto size = (int) state.range (0);
     const auto pairs = (int) state.range (1);
     const auto& fft = RealFft::ofSize (size);
-    std::vector<FftwBuffer> time, spectrum;
+    std::vector<FftwBuffer> time, spectrum, scratch;
     for (int i = 0; i < 2; ++i)
     {
         time.emplace_back ((size_t) size);
-        spectrum.emplace_back ((size_t) size + 2);
+        spectrum.emplace_back ((size_t) size);
+        scratch.emplace_back ((size_t) size + 2);
     }
 
     double firstUs = 0.0, totalUs = 0.0;
@@ -122,8 +123,10 @@ void ColdTransforms (benchmark::State& state)
             auto split = start;
             for (int p = 0; p < pairs; ++p)
             {
-                fft.forward (time[(size_t) p].data(), spectrum[(size_t) p].data());
-                fft.inverse (spectrum[(size_t) p].data(), time[(size_t) p].data());
+                auto* re = spectrum[(size_t) p].data();
+                auto* im = re + size / 2;
+                fft.forward (time[(size_t) p].data(), re, im, scratch[(size_t) p].data());
+                fft.inverse (re, im, time[(size_t) p].data(), scratch[(size_t) p].data());
                 if (p == 0)
                     split = std::chrono::steady_clock::now();
             }

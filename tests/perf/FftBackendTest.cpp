@@ -1,6 +1,6 @@
-// This binary is linked with FFTW's real-data execute functions wrapped (see
-// tests/CMakeLists.txt): every call the framework or the convolution engine makes into
-// FFTW passes through the counters below, so the tests see which FFT really runs.
+// This binary is linked with FFTW's execute functions wrapped (see tests/CMakeLists.txt):
+// every call the framework or the convolution engine makes into FFTW passes through the
+// counters below, so the tests see which FFT really runs.
 #include "engine/cabpath/PartitionedConvolution.h"
 
 #include <gtest/gtest.h>
@@ -8,15 +8,21 @@
 #include <atomic>
 #include <cmath>
 #include <complex>
+#include <mutex>
+#include <set>
 #include <vector>
 
 extern "C"
 {
 void __real_fftwf_execute_dft_r2c (void* plan, void* in, void* out);
 void __real_fftwf_execute_dft_c2r (void* plan, void* in, void* out);
+void __real_fftwf_execute_dft (void* plan, void* in, void* out);
 
 std::atomic<int> fftwForwardCalls { 0 };
 std::atomic<int> fftwInverseCalls { 0 };
+std::atomic<int> fftwComplexCalls { 0 };
+std::mutex complexPlansLock;
+std::set<void*> complexPlans;
 
 void __wrap_fftwf_execute_dft_r2c (void* plan, void* in, void* out)
 {
@@ -28,6 +34,16 @@ void __wrap_fftwf_execute_dft_c2r (void* plan, void* in, void* out)
 {
     fftwInverseCalls.fetch_add (1);
     __real_fftwf_execute_dft_c2r (plan, in, out);
+}
+
+void __wrap_fftwf_execute_dft (void* plan, void* in, void* out)
+{
+    fftwComplexCalls.fetch_add (1);
+    {
+        const std::lock_guard<std::mutex> lock (complexPlansLock);
+        complexPlans.insert (plan);
+    }
+    __real_fftwf_execute_dft (plan, in, out);
 }
 }
 
@@ -68,12 +84,17 @@ TEST (FftBackend, ConvolutionEnginesRunOnFftw)
 
     juce::AudioBuffer<float> block (1, 256);
     block.clear();
-    const auto forwardBefore = fftwForwardCalls.load();
-    const auto inverseBefore = fftwInverseCalls.load();
+    const auto callsBefore = fftwComplexCalls.load();
+    {
+        const std::lock_guard<std::mutex> lock (complexPlansLock);
+        complexPlans.clear();
+    }
     for (int i = 0; i < 8; ++i)
         engine.process (juce::dsp::AudioBlock<float> (block));
 
-    // One transform each way per block: an IR this short is all head.
-    EXPECT_EQ (fftwForwardCalls.load() - forwardBefore, 8);
-    EXPECT_EQ (fftwInverseCalls.load() - inverseBefore, 8);
+    // One transform each way per block (an IR this short is all head), each a complex
+    // transform of half the size: two plans, eight calls each.
+    EXPECT_EQ (fftwComplexCalls.load() - callsBefore, 16);
+    const std::lock_guard<std::mutex> lock (complexPlansLock);
+    EXPECT_EQ (complexPlans.size(), 2u);
 }

@@ -21,16 +21,16 @@ void StageStorage::build (const float* ir, int taps, int partitionSize)
     irSpectra = FftwBuffer ((size_t) numPartitions * 2 * (size_t) stride);
     inputSpectra = FftwBuffer ((size_t) numPartitions * 2 * (size_t) stride);
 
-    // The inverse transform does not scale: the IR spectra carry its 1 / (2 * size).
-    const auto scale = 1.0f / (float) (2 * size);
+    // The forward transform doubles each spectrum and the inverse scales by the transform
+    // size, 2 * size: the IR spectra carry the 1 / (8 * size) that undoes both.
+    const auto scale = 1.0f / (float) (8 * size);
     for (int p = 0; p < numPartitions; ++p)
     {
         window.clear();
         const auto count = std::min (size, taps - p * size);
         for (int i = 0; i < count; ++i)
             window.data()[i] = ir[p * size + i] * scale;
-        fft->forward (window.data(), complexScratch.data());
-        cabSpectra::split (complexScratch.data(), irRe (p), irIm (p), size);
+        fft->forward (window.data(), irRe (p), irIm (p), complexScratch.data());
     }
 
     clear();
@@ -45,9 +45,7 @@ void StageStorage::clear() noexcept
 
 void StageStorage::transformInto (const float* samples, int slot) noexcept
 {
-    // Out-of-place real transforms leave their input as it is.
-    fft->forward (const_cast<float*> (samples), complexScratch.data());
-    cabSpectra::split (complexScratch.data(), inputRe (slot), inputIm (slot), size);
+    fft->forward (samples, inputRe (slot), inputIm (slot), complexScratch.data());
 }
 
 void StageStorage::accumulate (float* accRe, float* accIm, int newestSlot, int from, int count) noexcept
@@ -91,8 +89,7 @@ void ImmediateStage::process (const float* in, float* out, int numSamples, int p
     auto* sumIm = sumRe + stride;
     std::memcpy (sumRe, olderRe, (size_t) 2 * (size_t) stride * sizeof (float));
     cabSpectra::multiplyAdd (sumRe, sumIm, inputRe (current), inputIm (current), irRe (0), irIm (0), stride);
-    cabSpectra::interleave (sumRe, sumIm, complexScratch.data(), size);
-    fft->inverse (complexScratch.data(), timeOut.data());
+    fft->inverse (sumRe, sumIm, timeOut.data(), complexScratch.data());
     std::memcpy (out, timeOut.data() + size + position, (size_t) numSamples * sizeof (float));
 
     if (position + numSamples < size)
@@ -184,7 +181,6 @@ void DelayedStage::runStep (int step) noexcept
     }
     else
     {
-        cabSpectra::interleave (accRe, accIm, complexScratch.data(), size);
-        fft->inverse (complexScratch.data(), timeOut.data());
+        fft->inverse (accRe, accIm, timeOut.data(), complexScratch.data());
     }
 }

@@ -1,7 +1,10 @@
 #include "engine/cabpath/FftwRealTransform.h"
 
+#include "engine/cabpath/SplitSpectra.h"
+
 #include <fftw3.h>
 
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -58,15 +61,29 @@ const RealFft& RealFft::ofSize (int size)
     if (entry == nullptr)
     {
         // Planned on FFTW's own aligned storage, as every buffer it will run on.
+        const auto half = size / 2;
         FftwBuffer time ((size_t) size), spectrum ((size_t) size + 2);
-        auto* complex = reinterpret_cast<fftwf_complex*> (spectrum.data());
-        auto* forwardPlan = fftwf_plan_dft_r2c_1d (size, time.data(), complex, FFTW_ESTIMATE);
-        auto* inversePlan = fftwf_plan_dft_c2r_1d (size, complex, time.data(), FFTW_ESTIMATE);
+        auto* samples = reinterpret_cast<fftwf_complex*> (time.data());
+        auto* bins = reinterpret_cast<fftwf_complex*> (spectrum.data());
+        auto* forwardPlan = fftwf_plan_dft_1d (half, samples, bins, FFTW_FORWARD, FFTW_ESTIMATE);
+        auto* inversePlan = fftwf_plan_dft_1d (half, bins, samples, FFTW_BACKWARD, FFTW_ESTIMATE);
         if (forwardPlan == nullptr || inversePlan == nullptr)
             throw std::bad_alloc();
         entry = std::make_unique<RealFft> (size, forwardPlan, inversePlan);
     }
     return *entry;
+}
+
+RealFft::RealFft (int numPoints, void* forward, void* inverse)
+    : size (numPoints), forwardPlan (forward), inversePlan (inverse),
+      twiddleRe ((size_t) numPoints / 2), twiddleIm ((size_t) numPoints / 2)
+{
+    for (int k = 0; k < numPoints / 2; ++k)
+    {
+        const auto angle = -2.0 * 3.14159265358979323846 * k / numPoints;
+        twiddleRe.data()[k] = (float) std::cos (angle);
+        twiddleIm.data()[k] = (float) std::sin (angle);
+    }
 }
 
 RealFft::~RealFft()
@@ -75,12 +92,17 @@ RealFft::~RealFft()
     fftwf_destroy_plan (static_cast<fftwf_plan> (inversePlan));
 }
 
-void RealFft::forward (float* time, float* spectrum) const noexcept
+void RealFft::forward (const float* time, float* re, float* im, float* scratch) const noexcept
 {
-    fftwf_execute_dft_r2c (static_cast<fftwf_plan> (forwardPlan), time, reinterpret_cast<fftwf_complex*> (spectrum));
+    // Out-of-place complex transforms leave their input as it is.
+    fftwf_execute_dft (static_cast<fftwf_plan> (forwardPlan), reinterpret_cast<fftwf_complex*> (const_cast<float*> (time)),
+                       reinterpret_cast<fftwf_complex*> (scratch));
+    tonvik::spectra::unpackRealSpectrum (scratch, twiddleRe.data(), twiddleIm.data(), re, im, size / 2);
 }
 
-void RealFft::inverse (float* spectrum, float* time) const noexcept
+void RealFft::inverse (const float* re, const float* im, float* time, float* scratch) const noexcept
 {
-    fftwf_execute_dft_c2r (static_cast<fftwf_plan> (inversePlan), reinterpret_cast<fftwf_complex*> (spectrum), time);
+    tonvik::spectra::packRealSpectrum (re, im, twiddleRe.data(), twiddleIm.data(), scratch, size / 2);
+    fftwf_execute_dft (static_cast<fftwf_plan> (inversePlan), reinterpret_cast<fftwf_complex*> (scratch),
+                       reinterpret_cast<fftwf_complex*> (time));
 }

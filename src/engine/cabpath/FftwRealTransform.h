@@ -25,25 +25,26 @@ private:
     size_t count = 0;
 };
 
-/** An out-of-place real FFT of one size. Plans come from a process-wide cache that is
-    filled under a lock and never on the audio thread; running them on FftwBuffer storage
-    is thread-safe and allocates nothing. Spectra are interleaved complex, size / 2 + 1
-    bins; neither direction scales. */
+/** An out-of-place real FFT of one size, run as FFTW's complex transform of half the size
+    and one pass into split spectra (see SplitSpectra.h). Plans and twiddles come from a
+    process-wide cache that is filled under a lock and never on the audio thread; running
+    them on FftwBuffer storage is thread-safe and allocates nothing. */
 class RealFft
 {
 public:
-    /** Never on the audio thread. */
+    /** Never on the audio thread. `size` is a power of two, at least 16. */
     static const RealFft& ofSize (int size);
 
     int getSize() const noexcept { return size; }
 
-    void forward (float* time, float* spectrum) const noexcept;
+    /** Twice the spectrum of `size` samples as size / 2 split bins (the real part of the
+        last bin in im[0]). `scratch` holds size + 2 floats; `time` is left as it is. */
+    void forward (const float* time, float* re, float* im, float* scratch) const noexcept;
 
-    /** Overwrites the spectrum. */
-    void inverse (float* spectrum, float* time) const noexcept;
+    /** `size` samples such that inverse (forward (x)) is 2 * size * x. */
+    void inverse (const float* re, const float* im, float* time, float* scratch) const noexcept;
 
-    RealFft (int numPoints, void* forward, void* inverse) noexcept
-        : size (numPoints), forwardPlan (forward), inversePlan (inverse) {}
+    RealFft (int numPoints, void* forward, void* inverse);
     /** With the cache, when the process ends or the library is unloaded. */
     ~RealFft();
 
@@ -54,4 +55,5 @@ private:
     int size;
     void* forwardPlan;
     void* inversePlan;
+    FftwBuffer twiddleRe, twiddleIm;
 };

@@ -1,28 +1,58 @@
 #include "engine/cabpath/SplitSpectra.h"
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+ #include <immintrin.h>
+#endif
+
 namespace tonvik::spectra
 {
-void split (const float* __restrict interleaved, float* __restrict re, float* __restrict im, int n) noexcept
+namespace
 {
-    for (int k = 0; k < n; ++k)
-    {
-        re[k] = interleaved[2 * k];
-        im[k] = interleaved[2 * k + 1];
-    }
-    im[0] = interleaved[2 * n];
+// Bins k and n - k of the real spectrum both come from bins k and n - k of the half-length
+// transform: with A = Z[k], B = conj (Z[n - k]), S = A + B, D = A - B and W = exp (-i pi k / n),
+// 2 X[k] = S - i W D. The inverse runs the same butterfly backwards.
+inline void unpackBin (const float* z, const float* wRe, const float* wIm, float* re, float* im, int n, int k) noexcept
+{
+    const auto ar = z[2 * k], ai = z[2 * k + 1], br = z[2 * (n - k)], bi = z[2 * (n - k) + 1];
+    const auto sr = ar + br, si = ai - bi, dr = ar - br, di = ai + bi;
+    re[k] = sr + wRe[k] * di + wIm[k] * dr;
+    im[k] = si - wRe[k] * dr + wIm[k] * di;
 }
 
-void interleave (const float* __restrict re, const float* __restrict im, float* __restrict interleaved, int n) noexcept
+inline void packBin (const float* re, const float* im, const float* wRe, const float* wIm, float* z, int n, int k) noexcept
 {
-    for (int k = 0; k < n; ++k)
-    {
-        interleaved[2 * k] = re[k];
-        interleaved[2 * k + 1] = im[k];
-    }
-    interleaved[1] = 0.0f;
-    interleaved[2 * n] = im[0];
-    interleaved[2 * n + 1] = 0.0f;
+    const auto ar = re[k], ai = im[k], br = re[n - k], bi = im[n - k];
+    const auto sr = ar + br, si = ai - bi, dr = ar - br, di = ai + bi;
+    z[2 * k] = sr - wRe[k] * di + wIm[k] * dr;
+    z[2 * k + 1] = si + wRe[k] * dr + wIm[k] * di;
 }
+
+inline void unpackEnds (const float* z, float* re, float* im) noexcept
+{
+    re[0] = 2.0f * (z[0] + z[1]);
+    im[0] = 2.0f * (z[0] - z[1]);
+}
+
+inline void packEnds (const float* re, const float* im, float* z) noexcept
+{
+    z[0] = re[0] + im[0];
+    z[1] = re[0] - im[0];
+}
+
+void unpackPortable (const float* z, const float* wRe, const float* wIm, float* re, float* im, int n) noexcept
+{
+    unpackEnds (z, re, im);
+    for (int k = 1; k < n; ++k)
+        unpackBin (z, wRe, wIm, re, im, n, k);
+}
+
+void packPortable (const float* re, const float* im, const float* wRe, const float* wIm, float* z, int n) noexcept
+{
+    packEnds (re, im, z);
+    for (int k = 1; k < n; ++k)
+        packBin (re, im, wRe, wIm, z, n, k);
+}
+} // namespace
 
 namespace
 {
@@ -85,6 +115,8 @@ void multiplyAddBinsTwice (float* __restrict accRe, float* __restrict accIm,
 using MultiplyAdd = void (*) (float*, float*, const float*, const float*, const float*, const float*, int) noexcept;
 using MultiplyAddTwice = void (*) (float*, float*, const float*, const float*, const float*, const float*,
                                    const float*, const float*, const float*, const float*, int) noexcept;
+using Unpack = void (*) (const float*, const float*, const float*, float*, float*, int) noexcept;
+using Pack = void (*) (const float*, const float*, const float*, const float*, float*, int) noexcept;
 
 void multiplyAddPortable (float* accRe, float* accIm, const float* xRe, const float* xIm,
                           const float* hRe, const float* hIm, int n) noexcept
@@ -115,6 +147,70 @@ void multiplyAddTwiceAvx2 (float* accRe, float* accIm, const float* xRe, const f
     multiplyAddBinsTwice (accRe, accIm, xRe, xIm, hRe, hIm, yRe, yIm, gRe, gIm, n);
 }
 
+// Eight bins k.. and their mirrors n - k - 7.. a pass; bins 1 to 7 are done one by one, so
+// the mirrored loads stay inside the arrays.
+__attribute__ ((target ("avx2,fma")))
+inline void deinterleave (const float* p, __m256& re, __m256& im) noexcept
+{
+    const auto a = _mm256_loadu_ps (p), b = _mm256_loadu_ps (p + 8);
+    const auto evens = _mm256_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0));
+    const auto odds = _mm256_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1));
+    re = _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (evens), _MM_SHUFFLE (3, 1, 2, 0)));
+    im = _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (odds), _MM_SHUFFLE (3, 1, 2, 0)));
+}
+
+__attribute__ ((target ("avx2,fma")))
+inline void storeInterleaved (float* p, __m256 re, __m256 im) noexcept
+{
+    const auto low = _mm256_unpacklo_ps (re, im), high = _mm256_unpackhi_ps (re, im);
+    _mm256_storeu_ps (p, _mm256_permute2f128_ps (low, high, 0x20));
+    _mm256_storeu_ps (p + 8, _mm256_permute2f128_ps (low, high, 0x31));
+}
+
+__attribute__ ((target ("avx2,fma")))
+void unpackAvx2 (const float* z, const float* wRe, const float* wIm, float* re, float* im, int n) noexcept
+{
+    unpackEnds (z, re, im);
+    for (int k = 1; k < 8; ++k)
+        unpackBin (z, wRe, wIm, re, im, n, k);
+
+    const auto reverse = _mm256_setr_epi32 (7, 6, 5, 4, 3, 2, 1, 0);
+    for (int k = 8; k < n; k += 8)
+    {
+        __m256 ar, ai, br, bi;
+        deinterleave (z + 2 * k, ar, ai);
+        deinterleave (z + 2 * (n - k - 7), br, bi);
+        br = _mm256_permutevar8x32_ps (br, reverse);
+        bi = _mm256_permutevar8x32_ps (bi, reverse);
+        const auto sr = _mm256_add_ps (ar, br), si = _mm256_sub_ps (ai, bi);
+        const auto dr = _mm256_sub_ps (ar, br), di = _mm256_add_ps (ai, bi);
+        const auto c = _mm256_loadu_ps (wRe + k), s = _mm256_loadu_ps (wIm + k);
+        _mm256_storeu_ps (re + k, _mm256_fmadd_ps (s, dr, _mm256_fmadd_ps (c, di, sr)));
+        _mm256_storeu_ps (im + k, _mm256_fmadd_ps (s, di, _mm256_fnmadd_ps (c, dr, si)));
+    }
+}
+
+__attribute__ ((target ("avx2,fma")))
+void packAvx2 (const float* re, const float* im, const float* wRe, const float* wIm, float* z, int n) noexcept
+{
+    packEnds (re, im, z);
+    for (int k = 1; k < 8; ++k)
+        packBin (re, im, wRe, wIm, z, n, k);
+
+    const auto reverse = _mm256_setr_epi32 (7, 6, 5, 4, 3, 2, 1, 0);
+    for (int k = 8; k < n; k += 8)
+    {
+        const auto ar = _mm256_loadu_ps (re + k), ai = _mm256_loadu_ps (im + k);
+        const auto br = _mm256_permutevar8x32_ps (_mm256_loadu_ps (re + n - k - 7), reverse);
+        const auto bi = _mm256_permutevar8x32_ps (_mm256_loadu_ps (im + n - k - 7), reverse);
+        const auto sr = _mm256_add_ps (ar, br), si = _mm256_sub_ps (ai, bi);
+        const auto dr = _mm256_sub_ps (ar, br), di = _mm256_add_ps (ai, bi);
+        const auto c = _mm256_loadu_ps (wRe + k), s = _mm256_loadu_ps (wIm + k);
+        storeInterleaved (z + 2 * k, _mm256_fmadd_ps (s, dr, _mm256_fnmadd_ps (c, di, sr)),
+                          _mm256_fmadd_ps (s, di, _mm256_fmadd_ps (c, dr, si)));
+    }
+}
+
 bool cpuHasAvx2AndFma() noexcept
 {
     __builtin_cpu_init();
@@ -124,9 +220,13 @@ bool cpuHasAvx2AndFma() noexcept
 const bool useAvx2 = cpuHasAvx2AndFma();
 const MultiplyAdd multiplyAddForThisCpu = useAvx2 ? multiplyAddAvx2 : multiplyAddPortable;
 const MultiplyAddTwice multiplyAddTwiceForThisCpu = useAvx2 ? multiplyAddTwiceAvx2 : multiplyAddTwicePortable;
+const Unpack unpackForThisCpu = useAvx2 ? unpackAvx2 : unpackPortable;
+const Pack packForThisCpu = useAvx2 ? packAvx2 : packPortable;
 #else
 const MultiplyAdd multiplyAddForThisCpu = multiplyAddPortable;
 const MultiplyAddTwice multiplyAddTwiceForThisCpu = multiplyAddTwicePortable;
+const Unpack unpackForThisCpu = unpackPortable;
+const Pack packForThisCpu = packPortable;
 #endif
 } // namespace
 
@@ -140,5 +240,19 @@ void multiplyAddTwice (float* accRe, float* accIm, const float* xRe, const float
                        const float* yRe, const float* yIm, const float* gRe, const float* gIm, int n) noexcept
 {
     multiplyAddTwiceForThisCpu (accRe, accIm, xRe, xIm, hRe, hIm, yRe, yIm, gRe, gIm, n);
+}
+void unpackRealSpectrum (const float* z, const float* wRe, const float* wIm, float* re, float* im, int n) noexcept
+{
+    // The vector pass needs whole vectors past the first eight bins.
+    if (n % 8 == 0 && n >= 16)
+        return unpackForThisCpu (z, wRe, wIm, re, im, n);
+    unpackPortable (z, wRe, wIm, re, im, n);
+}
+
+void packRealSpectrum (const float* re, const float* im, const float* wRe, const float* wIm, float* z, int n) noexcept
+{
+    if (n % 8 == 0 && n >= 16)
+        return packForThisCpu (re, im, wRe, wIm, z, n);
+    packPortable (re, im, wRe, wIm, z, n);
 }
 } // namespace tonvik::spectra

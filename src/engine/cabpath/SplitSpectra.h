@@ -4,13 +4,20 @@
 // imaginary parts. Bins 0 and n are both real, so the imaginary slot of bin 0 carries the
 // real part of bin n: n is a power of two, the arrays stay aligned and every loop runs over
 // whole vectors.
+//
+// A real transform of 2 * n points is run as a complex transform of n points (the samples
+// taken in pairs as complex numbers) and one pass that separates the two halves; the pass
+// also writes the split form, so no separate reordering pass is needed.
 namespace tonvik::spectra
 {
-/** From FFTW's interleaved n + 1 bins into split form. */
-void split (const float* interleaved, float* re, float* im, int n) noexcept;
+/** Twice the spectrum of 2 * n real samples, in split form, from the n-point forward complex
+    transform `z` (n interleaved bins) of those samples taken in pairs. `wRe`/`wIm` hold
+    exp (-i pi k / n) for k < n. */
+void unpackRealSpectrum (const float* z, const float* wRe, const float* wIm, float* re, float* im, int n) noexcept;
 
-/** From split form into FFTW's interleaved n + 1 bins. */
-void interleave (const float* re, const float* im, float* interleaved, int n) noexcept;
+/** The n interleaved bins whose n-point backward complex transform is 2 * n real samples
+    (taken in pairs): 2 * n times the inverse DFT of the split spectrum. */
+void packRealSpectrum (const float* re, const float* im, const float* wRe, const float* wIm, float* z, int n) noexcept;
 
 /** acc += x * h over n split bins. */
 void multiplyAdd (float* accRe, float* accIm, const float* xRe, const float* xIm,
