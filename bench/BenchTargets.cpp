@@ -46,6 +46,24 @@ void overheadLines (const std::string& suffix)
     valueLine ("no cabs / one cab on the reference" + suffix, noCabs->cpuMsPerSecond / oneCabOnReference, 0.15);
 }
 
+/** What no engine can go below on the paced targets: the chain without cabs, paced, against
+    one cab back to back; and our convolvers against the reference convolution, both paced. */
+void pacedContextLines (const std::string& suffix)
+{
+    const auto* noCabsPaced = find (("no cabs paced" + suffix).c_str());
+    const auto* oneCab = find (("one cab" + suffix).c_str());
+    if (noCabsPaced != nullptr && oneCab != nullptr && oneCab->cpuMsPerSecond > 0.0)
+        std::printf ("  %-44s %8.2f   (the least the paced target could be with convolution for free)\n",
+                     ("  no cabs paced / one cab back to back" + suffix).c_str(),
+                     noCabsPaced->cpuMsPerSecond / oneCab->cpuMsPerSecond);
+
+    const auto* ours = find (("one cab convolvers paced" + suffix).c_str());
+    const auto* reference = find (("framework convolvers paced" + suffix).c_str());
+    if (ours != nullptr && reference != nullptr && reference->cpuMsPerSecond > 0.0)
+        std::printf ("  %-44s %8.2f   (for information)\n", ("  convolvers paced / framework paced" + suffix).c_str(),
+                     ours->cpuMsPerSecond / reference->cpuMsPerSecond);
+}
+
 void blockLine (const char* row)
 {
     const auto* r = find (row);
@@ -80,6 +98,7 @@ void printTargets()
                    "framework convolvers" + suffix, 0.5);
         ratioLine ("one cab paced / one cab back to back" + suffix, "one cab paced" + suffix, "one cab" + suffix, 1.5);
         ratioLine ("defaults paced / defaults back to back" + suffix, "defaults paced" + suffix, "defaults" + suffix, 1.5);
+        pacedContextLines (suffix);
     }
     ratioLine ("B1c / B1c framework", "B1c", "B1c framework", 0.5);
 
