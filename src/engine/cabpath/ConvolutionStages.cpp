@@ -85,14 +85,19 @@ void ImmediateStage::process (const float* in, float* out, int numSamples, int p
     transformInto (w, current);
     auto* olderRe = older.data();
     auto* olderIm = olderRe + stride;
-    auto* sumRe = sum.data();
+    // The older partitions' sum is needed again by the partition's later calls; the call
+    // that completes the partition adds the newest one to it in place, as it is summed
+    // afresh below.
+    const auto completesPartition = position + numSamples >= size;
+    auto* sumRe = completesPartition ? olderRe : sum.data();
     auto* sumIm = sumRe + stride;
-    std::memcpy (sumRe, olderRe, (size_t) 2 * (size_t) stride * sizeof (float));
+    if (! completesPartition)
+        std::memcpy (sumRe, olderRe, (size_t) 2 * (size_t) stride * sizeof (float));
     cabSpectra::multiplyAdd (sumRe, sumIm, inputRe (current), inputIm (current), irRe (0), irIm (0), stride);
     fft->inverse (sumRe, sumIm, timeOut.data(), complexScratch.data());
     std::memcpy (out, timeOut.data() + size + position, (size_t) numSamples * sizeof (float));
 
-    if (position + numSamples < size)
+    if (! completesPartition)
         return;
 
     // The partition is complete: it moves into the delay line, and the products of every
@@ -154,8 +159,20 @@ void DelayedStage::process (const float* in, float* out, int numSamples, int pos
 
 void DelayedStage::runStepsUntil (int target) noexcept
 {
-    for (; jobStep < target; ++jobStep)
-        runStep (jobStep);
+    while (jobStep < target)
+    {
+        // Consecutive multiply-add steps run as one pass, which takes partitions in pairs.
+        if (jobStep >= 1 && jobStep <= numPartitions)
+        {
+            const auto last = std::min (target - 1, numPartitions);
+            const auto from = jobStep - 1, to = std::min (last, jobPartitions);
+            if (to > from)
+                accumulate (accumulator.data(), accumulator.data() + stride, newest, from, to - from);
+            jobStep = last + 1;
+            continue;
+        }
+        runStep (jobStep++);
+    }
 
     if (jobStep >= jobSteps)
         jobActive = false;
@@ -173,11 +190,6 @@ void DelayedStage::runStep (int step) noexcept
         filled = std::min (filled + 1, numPartitions);
         jobPartitions = filled;
         accumulator.clear();
-    }
-    else if (step <= numPartitions)
-    {
-        if (step - 1 < jobPartitions)
-            accumulate (accRe, accIm, newest, step - 1, 1);
     }
     else
     {

@@ -69,6 +69,9 @@ public:
 
 private:
     void runStepsUntil (int target) noexcept;
+
+    /** The transform (step 0) or the inverse (the last step); the steps between are the
+        multiply-adds, one partition each, which runStepsUntil runs. */
     void runStep (int step) noexcept;
 
     FftwBuffer jobWindow, accumulator;
