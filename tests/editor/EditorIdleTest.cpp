@@ -86,8 +86,10 @@ struct IdleEditorFixture : tonvik::test::EditorFixture
     // under ThreadSanitizer on a loaded machine.
 #if defined(__SANITIZE_THREAD__)
     static constexpr int settleLimitMs = 60000;
+    static constexpr int reachLimitMs = 20000;
 #else
     static constexpr int settleLimitMs = 5000;
+    static constexpr int reachLimitMs = 2000; // a change reaching the panel, LED fade included
 #endif
     bool settles() { return tonvik::test::pumpMessagesUntil ([this] { return fastTimers (100).empty(); }, settleLimitMs); }
 
@@ -130,14 +132,14 @@ TEST_F (IdleEditorFixture, HostChangesStillReachTheSettledPanel)
     // From the audio thread: found by the slow poll.
     std::thread automation ([this, eqOnAtStart] { setPlain ("cabEqBypass", eqOnAtStart ? 1.0f : 0.0f); });
     automation.join();
-    EXPECT_TRUE (tonvik::test::pumpMessagesUntil ([&] { return panel.eqButton().getToggleState() != eqOnAtStart; }, 1000));
+    EXPECT_TRUE (tonvik::test::pumpMessagesUntil ([&] { return panel.eqButton().getToggleState() != eqOnAtStart; }, reachLimitMs));
 
     // On the message thread: the panel ticks every frame at once and settles again.
     ASSERT_TRUE (settles());
     setPlain ("cabEqBypass", eqOnAtStart ? 0.0f : 1.0f);
     EXPECT_EQ (main().cabView->getTimerInterval(), vik::CabView::frameTickMs);
     EXPECT_TRUE (tonvik::test::pumpMessagesUntil ([&] { return panel.eqButton().getToggleState() == eqOnAtStart
-                                                              && panel.eqLedLevel() == (eqOnAtStart ? 1.0f : 0.0f); }, 2000));
+                                                              && panel.eqLedLevel() == (eqOnAtStart ? 1.0f : 0.0f); }, reachLimitMs));
     EXPECT_TRUE (settles());
 
     // Hidden and shown again: the first paint catches up with a change made meanwhile.
@@ -146,7 +148,7 @@ TEST_F (IdleEditorFixture, HostChangesStillReachTheSettledPanel)
     std::thread hiddenChange ([this, eqOnAtStart] { setPlain ("cabEqBypass", eqOnAtStart ? 1.0f : 0.0f); });
     hiddenChange.join();
     host->setVisible (true);
-    EXPECT_TRUE (tonvik::test::pumpMessagesUntil ([&] { return panel.eqButton().getToggleState() != eqOnAtStart; }, 2000));
+    EXPECT_TRUE (tonvik::test::pumpMessagesUntil ([&] { return panel.eqButton().getToggleState() != eqOnAtStart; }, reachLimitMs));
 }
 
 TEST_F (IdleEditorFixture, TheSettledWindowIsNotWokenEveryFrameYetPaintsAndServesFrameListeners)
