@@ -102,6 +102,17 @@ void printTargets()
     }
     ratioLine ("B1c / B1c framework", "B1c", "B1c framework", 0.5);
 
+    for (const char* rate : { " ", " at the audio rate " })
+        for (const char* block : { "64", "128" })
+        {
+            const auto* ours = find ((std::string ("our convolvers beside zita") + rate + block).c_str());
+            const auto* zita = find ((std::string ("zita convolvers") + rate + block).c_str());
+            if (ours != nullptr && zita != nullptr && zita->cpuMsPerSecond > 0.0)
+                std::printf ("  %-44s %8.2f   (for information)\n",
+                             (std::string ("our convolvers / zita-convolver") + rate + block).c_str(),
+                             ours->cpuMsPerSecond / zita->cpuMsPerSecond);
+        }
+
     double allocations = 0.0;
     for (const auto& [name, row] : results())
         if (name.find ("framework") == std::string::npos)

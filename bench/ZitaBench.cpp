@@ -1,0 +1,185 @@
+// Debian's zita-convolver (a real-time partitioned convolver on FFTW, later partitions on
+// worker threads) against our convolver slots, on the default cab's IR on both channels at
+// 48 kHz, blocks of 64 and 128, zero latency for both (zita's first partition = the block).
+// zita's rows count the CPU time of every thread of the process while it runs (its workers
+// included), with each block waiting for the workers, so that no work is left undone; ours
+// count the calling thread, which is all the work there is. Built only when the library is
+// installed (scripts/install-deps.sh installs it).
+#include "BenchSettings.h"
+#include "BenchSignals.h"
+#include "ProcessorRunner.h"
+
+#include "engine/cabpath/ConvolverSlot.h"
+#include "engine/cabpath/IRPreparation.h"
+
+#include <benchmark/benchmark.h>
+#include <zita-convolver.h>
+
+#include <sched.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <array>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace
+{
+using namespace tonvik::bench;
+
+double processCpuSeconds()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return (double) usage.ru_utime.tv_sec + (double) usage.ru_stime.tv_sec
+         + 1.0e-6 * ((double) usage.ru_utime.tv_usec + (double) usage.ru_stime.tv_usec);
+}
+
+/** Sleeps until `block` periods after `start`, as a sound card's interrupts would wake the
+    audio thread. */
+void waitForPeriod (std::chrono::steady_clock::time_point start, int block, int blockSize)
+{
+    std::this_thread::sleep_until (start + std::chrono::microseconds ((long long) (1.0e6 * block * blockSize / 48000.0)));
+}
+
+class ZitaRunner
+{
+public:
+    ZitaRunner (const juce::AudioBuffer<float>& ir, int blockSizeToUse) : blockSize (blockSizeToUse)
+    {
+        const auto taps = (uint32_t) ir.getNumSamples();
+        ready = convolver.configure (2, 2, taps, (uint32_t) blockSize, (uint32_t) blockSize, Convproc::MAXPART, 0.0f) == 0;
+        auto* data = const_cast<float*> (ir.getReadPointer (0));
+        ready = ready && convolver.impdata_create (0, 0, 1, data, 0, (int32_t) taps) == 0
+                && convolver.impdata_create (1, 1, 1, data, 0, (int32_t) taps) == 0
+                && convolver.start_process (0, SCHED_OTHER) == 0;
+        input = makeGuitarLikeInput (48000.0, 4.0);
+    }
+
+    ~ZitaRunner()
+    {
+        convolver.stop_process();
+        while (! convolver.check_stop())
+            usleep (1000);
+        convolver.cleanup();
+    }
+
+    bool isReady() const noexcept { return ready; }
+
+    void runPass (bool realTime)
+    {
+        const auto before = processCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        for (int pos = 0, b = 0; pos + blockSize <= input.getNumSamples(); pos += blockSize, ++b)
+        {
+            if (realTime)
+                waitForPeriod (start, b, blockSize);
+            for (uint32_t ch = 0; ch < 2; ++ch)
+                std::copy_n (input.getReadPointer ((int) ch, pos), blockSize, convolver.inpdata (ch));
+            convolver.process (true);
+            benchmark::DoNotOptimize (convolver.outdata (0)[0]);
+        }
+        cpuSeconds += processCpuSeconds() - before;
+        audioSeconds += input.getNumSamples() / 48000.0;
+    }
+
+    /** CPU time of the whole process (workers included) over the passes, per second of audio;
+        at the audio rate that includes the few system calls of the sleeping loop. */
+    double msPerSecond() const { return audioSeconds > 0.0 ? 1000.0 * cpuSeconds / audioSeconds : 0.0; }
+
+private:
+    Convproc convolver;
+    int blockSize;
+    bool ready = false;
+    juce::AudioBuffer<float> input;
+    double cpuSeconds = 0.0, audioSeconds = 0.0;
+};
+
+/** Our convolver slots on the same IR and channels, timed per block on the calling thread. */
+class OurConvolvers
+{
+public:
+    OurConvolvers (int factoryIndex, int blockSizeToUse) : blockSize (blockSizeToUse)
+    {
+        for (auto& slot : slots)
+        {
+            slot.prepare ({ 48000.0, (juce::uint32) blockSize, 1 });
+            slot.requestFactoryIR (factoryIndex);
+            slot.loadInitialIRs (factoryIndex);
+        }
+        input = makeGuitarLikeInput (48000.0, 4.0);
+        block.setSize (1, blockSize);
+    }
+
+    void runPass (bool realTime)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        for (int pos = 0, b = 0; pos + blockSize <= input.getNumSamples(); pos += blockSize, ++b)
+        {
+            if (realTime)
+                waitForPeriod (start, b, blockSize);
+            const auto before = std::chrono::steady_clock::now();
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                block.copyFrom (0, 0, input, ch, pos, blockSize);
+                juce::dsp::AudioBlock<float> audio (block);
+                slots[(size_t) ch].process (juce::dsp::ProcessContextReplacing<float> (audio));
+            }
+            seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - before).count();
+            benchmark::DoNotOptimize (block.getReadPointer (0)[0]);
+        }
+        audioSeconds += input.getNumSamples() / 48000.0;
+    }
+
+    double msPerSecond() const { return audioSeconds > 0.0 ? 1000.0 * seconds / audioSeconds : 0.0; }
+
+private:
+    std::array<ConvolverSlot, 2> slots;
+    int blockSize;
+    juce::AudioBuffer<float> input, block;
+    double seconds = 0.0, audioSeconds = 0.0;
+};
+
+/** range(1) = 1: blocks at the audio rate (sleeping in between), so zita's workers run
+    between blocks as in a host; 0: back to back, each block waiting for the workers. */
+void ZitaAgainstOurs (benchmark::State& state)
+{
+    const auto block = (int) state.range (0);
+    const auto realTime = state.range (1) != 0;
+    const auto suffix = std::string (realTime ? " at the audio rate " : " ") + std::to_string (block);
+    const auto cab1 = defaultCab1Index();
+
+    juce::AudioBuffer<float> ir;
+    if (! fetchIRForAnalysis (cab1, 0, nullptr, ir, 48000.0))
+    {
+        state.SkipWithError ("factory IR missing");
+        return;
+    }
+
+    ZitaRunner zita (ir, block);
+    if (! zita.isReady())
+    {
+        state.SkipWithError ("zita-convolver could not be set up");
+        return;
+    }
+    OurConvolvers ours (cab1, block);
+
+    for (auto _ : state)
+    {
+        zita.runPass (realTime);
+        ours.runPass (realTime);
+    }
+
+    RowResult zitaRow, ourRow;
+    zitaRow.cpuMsPerSecond = zita.msPerSecond();
+    ourRow.cpuMsPerSecond = ours.msPerSecond();
+    results()["zita convolvers" + suffix] = zitaRow;
+    results()["our convolvers beside zita" + suffix] = ourRow;
+    state.counters["zita_ms_per_s"] = zitaRow.cpuMsPerSecond;
+    state.counters["ours_ms_per_s"] = ourRow.cpuMsPerSecond;
+}
+} // namespace
+
+BENCHMARK (ZitaAgainstOurs)->Name ("zita_against_ours")->ArgNames ({ "block", "audio_rate" })
+    ->ArgsProduct ({ { 64, 128 }, { 0, 1 } })->Unit (benchmark::kMillisecond)->Iterations (2);
