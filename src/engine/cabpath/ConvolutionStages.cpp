@@ -111,9 +111,10 @@ void ImmediateStage::process (const float* in, float* out, int numSamples, int p
 }
 
 //==============================================================================
-void DelayedStage::build (const float* ir, int taps, int partitionSize)
+void DelayedStage::build (const float* ir, int taps, int partitionSize, bool runsImmediately)
 {
     StageStorage::build (ir, taps, partitionSize);
+    immediate = runsImmediately;
     jobWindow = FftwBuffer ((size_t) 2 * (size_t) size);
     accumulator = FftwBuffer ((size_t) 2 * (size_t) stride);
     jobSteps = numPartitions + 2;
@@ -155,6 +156,8 @@ void DelayedStage::process (const float* in, float* out, int numSamples, int pos
     std::memset (w + size, 0, (size_t) size * sizeof (float));
     jobActive = true;
     jobStep = 0;
+    if (immediate)
+        runStepsUntil (jobSteps);
 }
 
 void DelayedStage::runStepsUntil (int target) noexcept

@@ -57,11 +57,13 @@ private:
 
 /** A later part of the IR that starts `2 * size` samples in: the transform of each completed
     input partition is worked off step by step over the next partition's calls, so no call
-    carries all of it, and its output is played in the partition after that. */
+    carries all of it, and its output is played in the partition after that. Built
+    `immediate`, it starts `size` samples in instead: the call that completes a partition
+    does all of its work and the output plays in the next partition. */
 class DelayedStage : public StageStorage
 {
 public:
-    void build (const float* ir, int taps, int partitionSize);
+    void build (const float* ir, int taps, int partitionSize, bool immediate = false);
     void clear() noexcept;
 
     /** As ImmediateStage::process, but adds to `out`. */
@@ -80,4 +82,5 @@ private:
     int jobSteps = 0;
     int jobPartitions = 0;
     bool jobActive = false;
+    bool immediate = false;
 };

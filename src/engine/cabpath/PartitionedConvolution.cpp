@@ -14,6 +14,22 @@ constexpr int partitionGrowth = 8;
 // Larger transforms would make the call that finishes one too long.
 constexpr int largestTailPartition = 16384;
 
+// A first later part up to this partition does all its work in the call that completes each
+// of its partitions (a few microseconds), so it can start one partition into the IR rather
+// than two, which halves the head before it.
+constexpr int largestImmediatePartition = 1024;
+
+bool runsImmediately (int firstTail) noexcept
+{
+    return firstTail <= largestImmediatePartition;
+}
+
+/** Where the first later part, of partitions of `firstTail`, starts in the IR. */
+int firstTailStart (int firstTail) noexcept
+{
+    return runsImmediately (firstTail) ? firstTail : 2 * firstTail;
+}
+
 int partitionsFor (int taps, int partition) noexcept
 {
     return (taps + partition - 1) / partition;
@@ -30,8 +46,8 @@ double transformCost (int partition) noexcept
     partitions of `firstTail`; the head's own transforms are the same for every layout. */
 double layoutCost (int length, int partition, int firstTail) noexcept
 {
-    auto cost = (double) partitionsFor (juce::jmin (length, 2 * firstTail), partition);
-    for (auto tail = firstTail, start = 2 * firstTail; start < length;)
+    auto cost = (double) partitionsFor (juce::jmin (length, firstTailStart (firstTail)), partition);
+    for (auto tail = firstTail, start = firstTailStart (firstTail); start < length;)
     {
         const auto next = juce::jmin (tail * partitionGrowth, largestTailPartition);
         const auto end = next > tail ? juce::jmin (length, 2 * next) : length;
@@ -47,7 +63,7 @@ int firstTailFor (int length, int partition) noexcept
 {
     auto best = 0;
     auto bestCost = (double) partitionsFor (length, partition);
-    for (auto tail = 2 * partition; tail <= largestTailPartition && 2 * tail < length; tail *= 2)
+    for (auto tail = 2 * partition; tail <= largestTailPartition && firstTailStart (tail) < length; tail *= 2)
         if (const auto cost = layoutCost (length, partition, tail); cost < bestCost)
         {
             best = tail;
@@ -120,7 +136,7 @@ void PartitionedConvolution::prepare (double sampleRate)
     irSize = ir.getNumSamples();
     const auto* taps = ir.getReadPointer (0);
 
-    // The head ends where the first later part starts: twice that part's partition in.
+    // The head ends where the first later part starts.
     auto tailPartition = firstTailFor (irSize, partitionSize);
     if (tailPartition == 0)
     {
@@ -129,13 +145,15 @@ void PartitionedConvolution::prepare (double sampleRate)
         return;
     }
 
-    head.build (taps, juce::jmin (irSize, 2 * tailPartition), partitionSize);
-    for (auto start = 2 * tailPartition; start < irSize;)
+    const auto headEnd = juce::jmin (irSize, firstTailStart (tailPartition));
+    head.build (taps, headEnd, partitionSize);
+    for (auto start = headEnd; start < irSize;)
     {
         const auto next = juce::jmin (tailPartition * partitionGrowth, largestTailPartition);
         const auto end = next > tailPartition ? juce::jmin (irSize, 2 * next) : irSize;
+        const auto immediate = tails.empty() && runsImmediately (tailPartition);
         tails.emplace_back();
-        tails.back().build (taps + start, end - start, tailPartition);
+        tails.back().build (taps + start, end - start, tailPartition, immediate);
         period = tailPartition;
         start = end;
         tailPartition = next;

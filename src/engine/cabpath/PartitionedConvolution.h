@@ -10,10 +10,11 @@
     never the host's prepared maximum block size, and which allocates nothing while it runs.
 
     The head of the IR is convolved within each call (transforms of twice the partition);
-    later parts, each starting twice its partition into the IR, run on larger partitions
-    (the first chosen per IR length by a cost model, then eightfold at each step up to a
-    limit) with their work spread over the calls of a partition. Any block is fed in pieces
-    that end on partition boundaries. */
+    later parts run on larger partitions (the first chosen per IR length by a cost model,
+    then eightfold at each step up to a limit). A small first part starts one partition
+    into the IR and does its work in the call that completes each partition; larger parts
+    start twice their partition in and spread their work over the calls of a partition.
+    Any block is fed in pieces that end on partition boundaries. */
 class PartitionedConvolution
 {
 public:
