@@ -57,6 +57,12 @@ void pacedContextLines (const std::string& suffix)
                      ("  no cabs paced / one cab back to back" + suffix).c_str(),
                      noCabsPaced->cpuMsPerSecond / oneCab->cpuMsPerSecond);
 
+    const auto* coreCold = find (("one cab core-cold" + suffix).c_str());
+    if (coreCold != nullptr && oneCab != nullptr && oneCab->cpuMsPerSecond > 0.0)
+        std::printf ("  %-44s %8.2f   (for information: the shared cache kept)\n",
+                     ("  one cab core-cold / one cab back to back" + suffix).c_str(),
+                     coreCold->cpuMsPerSecond / oneCab->cpuMsPerSecond);
+
     const auto* ours = find (("one cab convolvers paced" + suffix).c_str());
     const auto* reference = find (("framework convolvers paced" + suffix).c_str());
     if (ours != nullptr && reference != nullptr && reference->cpuMsPerSecond > 0.0)

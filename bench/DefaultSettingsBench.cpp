@@ -6,6 +6,7 @@
 // weighs on each of them alike and their ratios stay fair.
 // "paced": "one cab" and "defaults" with the caches evicted before every block, as a host's
 // other work between two blocks does; shorter passes, as each block streams over 64 MB.
+// "core-cold": "one cab" and "no cabs" with only this core's caches evicted.
 // ColdMemoryBench shows the least a cold block pays: per cache line and page, and for one
 // pair of transforms.
 #include "BenchSettings.h"
@@ -97,8 +98,36 @@ void PacedSettings (benchmark::State& state)
     defaults.finish (state);
     oneCab.finish (state);
 }
+/** "one cab" and "no cabs" with only this core's caches evicted before each block: for
+    comparison with the paced rows, whose eviction also empties the shared last level. */
+void CoreColdSettings (benchmark::State& state)
+{
+    const auto block = (int) state.range (0);
+    const auto suffix = " " + std::to_string (block);
+
+    const auto scenario = [&] (const char* name, std::function<void (TonvikAudioProcessor&)> settings)
+    {
+        auto s = scenarioAtBlock (name + suffix, std::move (settings), block, true);
+        s.coreCachesOnly = true;
+        s.secondsPerPass = 2.0;
+        return s;
+    };
+
+    ProcessorRunner oneCab (scenario ("one cab core-cold", applyOneCab));
+    ProcessorRunner noCabs (scenario ("no cabs core-cold", applyNoCabs));
+    for (auto _ : state)
+    {
+        oneCab.runPass();
+        noCabs.runPass();
+    }
+
+    noCabs.finish (state);
+    oneCab.finish (state);
+}
 } // namespace
 
+BENCHMARK (CoreColdSettings)->Name ("core_cold_one_cab")->ArgName ("block")->Arg (64)->Arg (128)
+    ->Unit (benchmark::kMillisecond)->Iterations (4);
 BENCHMARK (DefaultSettings)->Name ("defaults_one_cab_no_cabs")->ArgName ("block")->Arg (64)->Arg (128)
     ->Unit (benchmark::kMillisecond)->Iterations (25);
 BENCHMARK (PacedSettings)->Name ("paced_one_cab_defaults")->ArgName ("block")->Arg (64)->Arg (128)

@@ -14,24 +14,38 @@
 
 namespace tonvik::bench
 {
-void evictCaches() noexcept
+namespace
 {
-    // Twice the 32 MB of a large desktop or server L3.
-    constexpr size_t evictionBytes = (size_t) 64 << 20;
-    // Read, not written: the block that follows should not pay for writing dirty lines back.
-    // On 4 KB pages, so that the sweep also takes every TLB entry, as other work does.
+/** Reads one byte of every cache line of `bytes` (a buffer of its own per size). Read, not
+    written: the block that follows should not pay for writing dirty lines back. On 4 KB
+    pages, so that the sweep also takes TLB entries, as other work does. */
+template <size_t bytes>
+void sweep() noexcept
+{
     static const unsigned char* const lines = []
     {
-        auto* memory = static_cast<unsigned char*> (mmap (nullptr, evictionBytes, PROT_READ | PROT_WRITE,
+        auto* memory = static_cast<unsigned char*> (mmap (nullptr, bytes, PROT_READ | PROT_WRITE,
                                                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-        madvise (memory, evictionBytes, MADV_NOHUGEPAGE);
-        std::fill (memory, memory + evictionBytes, (unsigned char) 1);
+        madvise (memory, bytes, MADV_NOHUGEPAGE);
+        std::fill (memory, memory + bytes, (unsigned char) 1);
         return memory;
     }();
     unsigned sum = 0;
-    for (size_t i = 0; i < evictionBytes; i += 64)
+    for (size_t i = 0; i < bytes; i += 64)
         sum += lines[i];
     benchmark::DoNotOptimize (sum);
+}
+} // namespace
+
+void evictCaches() noexcept
+{
+    // Twice the 32 MB of a large desktop or server L3.
+    sweep<(size_t) 64 << 20>();
+}
+
+void evictCoreCaches() noexcept
+{
+    sweep<(size_t) 2 << 20>();
 }
 
 namespace
@@ -110,7 +124,12 @@ void ProcessorRunner::runPass()
             block.copyFrom (ch, 0, input, ch, pos, n);
         juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), 2, n);
         if (scenario.paced)
-            evictCaches();
+        {
+            if (scenario.coreCachesOnly)
+                evictCoreCaches();
+            else
+                evictCaches();
+        }
 
         const auto start = std::chrono::steady_clock::now();
         {

@@ -27,12 +27,17 @@ struct Scenario
     std::function<void (TonvikAudioProcessor&)> extraSetup;
     std::function<bool (TonvikAudioProcessor&)> isSetUp; // checked once prepared
     bool paced = false;           // the caches are evicted before every block, as other work in a host does
+    bool coreCachesOnly = false;  // paced: only this core's caches, the shared last level keeps its lines
     double secondsPerPass = 4.0;
 };
 
 /** Streams over a buffer larger than the last-level cache, as other plug-ins' work in a
     host does between two blocks of this one. */
 void evictCaches() noexcept;
+
+/** Streams over 2 MB, four times this core's L2: what other plug-ins' work on the same core
+    leaves behind when it fits the shared last-level cache. */
+void evictCoreCaches() noexcept;
 
 class ProcessorRunner
 {
