@@ -121,7 +121,7 @@ void printTargets()
 
     double allocations = 0.0;
     for (const auto& [name, row] : results())
-        if (name.find ("framework") == std::string::npos)
+        if (name.find ("framework") == std::string::npos && name.find ("zita convolvers") == std::string::npos)
             allocations += row.audioAllocations;
     std::printf ("  %-44s %8.0f   (none: %s)\n", "audio-thread heap calls, all rows but references", allocations,
                  allocations == 0.0 ? "met" : "MISSED");

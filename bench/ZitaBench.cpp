@@ -5,6 +5,7 @@
 // included), with each block waiting for the workers, so that no work is left undone; ours
 // count the calling thread, which is all the work there is. Built only when the library is
 // installed (scripts/install-deps.sh installs it).
+#include "AllocationCounter.h"
 #include "BenchSettings.h"
 #include "BenchSignals.h"
 #include "ProcessorRunner.h"
@@ -77,7 +78,12 @@ public:
                 waitForPeriod (start, b, blockSize);
             for (uint32_t ch = 0; ch < 2; ++ch)
                 std::copy_n (input.getReadPointer ((int) ch, pos), blockSize, convolver.inpdata (ch));
-            convolver.process (true);
+            const auto heapCallsBefore = allocationsCounted();
+            {
+                AllocationScope countHeapCalls;
+                convolver.process (true);
+            }
+            heapCalls += allocationsCounted() - heapCallsBefore;
             benchmark::DoNotOptimize (convolver.outdata (0)[0]);
         }
         cpuSeconds += processCpuSeconds() - before;
@@ -87,6 +93,10 @@ public:
     /** CPU time of the whole process (workers included) over the passes, per second of audio;
         at the audio rate that includes the few system calls of the sleeping loop. */
     double msPerSecond() const { return audioSeconds > 0.0 ? 1000.0 * cpuSeconds / audioSeconds : 0.0; }
+
+private:
+public:
+    uint64_t heapCalls = 0; // on the calling thread
 
 private:
     Convproc convolver;
@@ -119,20 +129,25 @@ public:
         {
             if (realTime)
                 waitForPeriod (start, b, blockSize);
+            const auto heapCallsBefore = allocationsCounted();
             const auto before = std::chrono::steady_clock::now();
             for (int ch = 0; ch < 2; ++ch)
             {
                 block.copyFrom (0, 0, input, ch, pos, blockSize);
                 juce::dsp::AudioBlock<float> audio (block);
+                AllocationScope countHeapCalls;
                 slots[(size_t) ch].process (juce::dsp::ProcessContextReplacing<float> (audio));
             }
             seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - before).count();
+            heapCalls += allocationsCounted() - heapCallsBefore;
             benchmark::DoNotOptimize (block.getReadPointer (0)[0]);
         }
         audioSeconds += input.getNumSamples() / 48000.0;
     }
 
     double msPerSecond() const { return audioSeconds > 0.0 ? 1000.0 * seconds / audioSeconds : 0.0; }
+
+    uint64_t heapCalls = 0;
 
 private:
     std::array<ConvolverSlot, 2> slots;
@@ -173,7 +188,9 @@ void ZitaAgainstOurs (benchmark::State& state)
 
     RowResult zitaRow, ourRow;
     zitaRow.cpuMsPerSecond = zita.msPerSecond();
+    zitaRow.audioAllocations = (double) zita.heapCalls;
     ourRow.cpuMsPerSecond = ours.msPerSecond();
+    ourRow.audioAllocations = (double) ours.heapCalls;
     results()["zita convolvers" + suffix] = zitaRow;
     results()["our convolvers beside zita" + suffix] = ourRow;
     state.counters["zita_ms_per_s"] = zitaRow.cpuMsPerSecond;
