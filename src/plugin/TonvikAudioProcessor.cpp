@@ -38,7 +38,13 @@ TonvikAudioProcessor::TonvikAudioProcessor()
     }
 
     for (size_t i = 0; i < rawValues.size(); ++i)
-        rawValues[i] = apvts.getRawParameterValue (tonvik::ids::rawValueOrder[i]);
+    {
+        const auto* source = apvts.getRawParameterValue (tonvik::ids::rawValueOrder[i]);
+        rawMirror[i].store (source != nullptr ? source->load() : 0.0f);
+        rawValues[i] = source != nullptr ? &rawMirror[i] : nullptr;
+    }
+    // The tracked parameters are listened to below; bypass only feeds the mirror.
+    apvts.addParameterListener ("bypassOn", this);
 
     for (size_t i = 0; i < trackedParamIds.size(); ++i)
     {
@@ -90,6 +96,17 @@ TonvikAudioProcessor::~TonvikAudioProcessor()
     for (const auto& id : trackedParamIds)
         if (id.isNotEmpty())
             apvts.removeParameterListener (id, this);
+    apvts.removeParameterListener ("bypassOn", this);
+}
+
+void TonvikAudioProcessor::mirrorRawValue (const juce::String& parameterID, float value) noexcept
+{
+    for (size_t i = 0; i < rawMirror.size(); ++i)
+        if (parameterID == tonvik::ids::rawValueOrder[i])
+        {
+            rawMirror[i].store (value);
+            return;
+        }
 }
 
 float TonvikAudioProcessor::rawValueOr (int rawIndex, float fallback) const noexcept

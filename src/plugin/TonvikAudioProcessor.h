@@ -103,6 +103,8 @@ public:
 
     std::atomic<bool> dirtyRecheckPending { false };
     std::array<std::atomic<uint64_t>, 2> dirtyMask { { 0, 0 } };
+    /** Every parameter's plain value, read where the audio thread reads them: it points into
+        `rawMirror`. */
     std::array<std::atomic<float>*, tonvik::ids::numRaw> rawValues {};
 
     std::array<juce::MemoryBlock, 2> slotBlobs;
@@ -159,6 +161,11 @@ public:
     static constexpr int maxPrepareJobWaitMs = 2000;
 
 private:
+    /** The parameters' plain values side by side, kept by parameterChanged: a block reads two
+        cache lines here instead of one line in each parameter's own object. */
+    alignas (64) std::array<std::atomic<float>, tonvik::ids::numRaw> rawMirror {};
+    void mirrorRawValue (const juce::String& parameterID, float value) noexcept;
+
     float rawValueOr (int rawIndex, float fallback) const noexcept;
     void selectSlot (int slot);
     void raiseDirtyIgnoreWindow (juce::uint32 durationMs);

@@ -2,8 +2,13 @@
 // atomic flags and lock-free queues, and served later on the message thread.
 #include "plugin/TonvikAudioProcessor.h"
 
-void TonvikAudioProcessor::parameterChanged (const juce::String& parameterID, float)
+void TonvikAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
+    // Before any flag below is raised, so the audio thread never sees a flag with a stale value.
+    mirrorRawValue (parameterID, newValue);
+    if (parameterID == "bypassOn")
+        return;
+
     if (parameterID.startsWith ("cabEq") || parameterID.startsWith ("eq") || parameterID == "unmudThresh")
         eqParamsChanged.store (true);
     else if (parameterID.startsWith ("cab") || parameterID.contains ("Room"))
