@@ -11,20 +11,30 @@ namespace
 // Bins k and n - k of the real spectrum both come from bins k and n - k of the half-length
 // transform: with A = Z[k], B = conj (Z[n - k]), S = A + B, D = A - B and W = exp (-i pi k / n),
 // 2 X[k] = S - i W D. The inverse runs the same butterfly backwards.
+/** The sums and differences of bin k (a) and the conjugate of bin n - k (b) that both
+    directions start from, with the bin's twiddle. */
+struct MirrorPair
+{
+    float sr, si, dr, di, c, s;
+};
+
+inline MirrorPair mirrorPair (float ar, float ai, float br, float bi, float c, float s) noexcept
+{
+    return { ar + br, ai - bi, ar - br, ai + bi, c, s };
+}
+
 inline void unpackBin (const float* z, const float* wRe, const float* wIm, float* re, float* im, int n, int k) noexcept
 {
-    const auto ar = z[2 * k], ai = z[2 * k + 1], br = z[2 * (n - k)], bi = z[2 * (n - k) + 1];
-    const auto sr = ar + br, si = ai - bi, dr = ar - br, di = ai + bi;
-    re[k] = sr + wRe[k] * di + wIm[k] * dr;
-    im[k] = si - wRe[k] * dr + wIm[k] * di;
+    const auto p = mirrorPair (z[2 * k], z[2 * k + 1], z[2 * (n - k)], z[2 * (n - k) + 1], wRe[k], wIm[k]);
+    re[k] = p.sr + p.c * p.di + p.s * p.dr;
+    im[k] = p.si - p.c * p.dr + p.s * p.di;
 }
 
 inline void packBin (const float* re, const float* im, const float* wRe, const float* wIm, float* z, int n, int k) noexcept
 {
-    const auto ar = re[k], ai = im[k], br = re[n - k], bi = im[n - k];
-    const auto sr = ar + br, si = ai - bi, dr = ar - br, di = ai + bi;
-    z[2 * k] = sr - wRe[k] * di + wIm[k] * dr;
-    z[2 * k + 1] = si + wRe[k] * dr + wIm[k] * di;
+    const auto p = mirrorPair (re[k], im[k], re[n - k], im[n - k], wRe[k], wIm[k]);
+    z[2 * k] = p.sr - p.c * p.di + p.s * p.dr;
+    z[2 * k + 1] = p.si + p.c * p.dr + p.s * p.di;
 }
 
 inline void unpackEnds (const float* z, float* re, float* im) noexcept
@@ -167,6 +177,22 @@ inline void storeInterleaved (float* p, __m256 re, __m256 im) noexcept
     _mm256_storeu_ps (p + 8, _mm256_permute2f128_ps (low, high, 0x31));
 }
 
+/** MirrorPair for eight bins k.. against bins n - k - 7.. given in ascending order (reversed here). */
+struct MirrorPairs
+{
+    __m256 sr, si, dr, di, c, s;
+};
+
+__attribute__ ((target ("avx2,fma")))
+inline MirrorPairs mirrorPairs (__m256 ar, __m256 ai, __m256 br, __m256 bi, const float* wRe, const float* wIm) noexcept
+{
+    const auto reverse = _mm256_setr_epi32 (7, 6, 5, 4, 3, 2, 1, 0);
+    br = _mm256_permutevar8x32_ps (br, reverse);
+    bi = _mm256_permutevar8x32_ps (bi, reverse);
+    return { _mm256_add_ps (ar, br), _mm256_sub_ps (ai, bi), _mm256_sub_ps (ar, br), _mm256_add_ps (ai, bi),
+             _mm256_loadu_ps (wRe), _mm256_loadu_ps (wIm) };
+}
+
 __attribute__ ((target ("avx2,fma")))
 void unpackAvx2 (const float* z, const float* wRe, const float* wIm, float* re, float* im, int n) noexcept
 {
@@ -174,19 +200,14 @@ void unpackAvx2 (const float* z, const float* wRe, const float* wIm, float* re, 
     for (int k = 1; k < 8; ++k)
         unpackBin (z, wRe, wIm, re, im, n, k);
 
-    const auto reverse = _mm256_setr_epi32 (7, 6, 5, 4, 3, 2, 1, 0);
     for (int k = 8; k < n; k += 8)
     {
         __m256 ar, ai, br, bi;
         deinterleave (z + 2 * k, ar, ai);
         deinterleave (z + 2 * (n - k - 7), br, bi);
-        br = _mm256_permutevar8x32_ps (br, reverse);
-        bi = _mm256_permutevar8x32_ps (bi, reverse);
-        const auto sr = _mm256_add_ps (ar, br), si = _mm256_sub_ps (ai, bi);
-        const auto dr = _mm256_sub_ps (ar, br), di = _mm256_add_ps (ai, bi);
-        const auto c = _mm256_loadu_ps (wRe + k), s = _mm256_loadu_ps (wIm + k);
-        _mm256_storeu_ps (re + k, _mm256_fmadd_ps (s, dr, _mm256_fmadd_ps (c, di, sr)));
-        _mm256_storeu_ps (im + k, _mm256_fmadd_ps (s, di, _mm256_fnmadd_ps (c, dr, si)));
+        const auto p = mirrorPairs (ar, ai, br, bi, wRe + k, wIm + k);
+        _mm256_storeu_ps (re + k, _mm256_fmadd_ps (p.s, p.dr, _mm256_fmadd_ps (p.c, p.di, p.sr)));
+        _mm256_storeu_ps (im + k, _mm256_fmadd_ps (p.s, p.di, _mm256_fnmadd_ps (p.c, p.dr, p.si)));
     }
 }
 
@@ -197,17 +218,12 @@ void packAvx2 (const float* re, const float* im, const float* wRe, const float* 
     for (int k = 1; k < 8; ++k)
         packBin (re, im, wRe, wIm, z, n, k);
 
-    const auto reverse = _mm256_setr_epi32 (7, 6, 5, 4, 3, 2, 1, 0);
     for (int k = 8; k < n; k += 8)
     {
-        const auto ar = _mm256_loadu_ps (re + k), ai = _mm256_loadu_ps (im + k);
-        const auto br = _mm256_permutevar8x32_ps (_mm256_loadu_ps (re + n - k - 7), reverse);
-        const auto bi = _mm256_permutevar8x32_ps (_mm256_loadu_ps (im + n - k - 7), reverse);
-        const auto sr = _mm256_add_ps (ar, br), si = _mm256_sub_ps (ai, bi);
-        const auto dr = _mm256_sub_ps (ar, br), di = _mm256_add_ps (ai, bi);
-        const auto c = _mm256_loadu_ps (wRe + k), s = _mm256_loadu_ps (wIm + k);
-        storeInterleaved (z + 2 * k, _mm256_fmadd_ps (s, dr, _mm256_fnmadd_ps (c, di, sr)),
-                          _mm256_fmadd_ps (s, di, _mm256_fmadd_ps (c, dr, si)));
+        const auto p = mirrorPairs (_mm256_loadu_ps (re + k), _mm256_loadu_ps (im + k),
+                                    _mm256_loadu_ps (re + n - k - 7), _mm256_loadu_ps (im + n - k - 7), wRe + k, wIm + k);
+        storeInterleaved (z + 2 * k, _mm256_fmadd_ps (p.s, p.dr, _mm256_fnmadd_ps (p.c, p.di, p.sr)),
+                          _mm256_fmadd_ps (p.s, p.di, _mm256_fmadd_ps (p.c, p.dr, p.si)));
     }
 }
 
