@@ -11,6 +11,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <thread>
 
 namespace tonvik::bench
 {
@@ -46,6 +47,11 @@ void evictCaches() noexcept
 void evictCoreCaches() noexcept
 {
     sweep<(size_t) 2 << 20>();
+}
+
+void waitUntilDue (std::chrono::steady_clock::time_point start, int index, int blockSize)
+{
+    std::this_thread::sleep_until (start + std::chrono::microseconds ((long long) (1.0e6 * index * blockSize / 48000.0)));
 }
 
 namespace
@@ -221,11 +227,14 @@ void ConvolverRunner::runPass()
 {
     const double sampleRate = 48000.0;
     const auto allocationsBefore = allocationsCounted();
+    const auto passStart = std::chrono::steady_clock::now();
 
-    for (int pos = 0; pos + blockSize <= input.getNumSamples(); pos += blockSize)
+    for (int pos = 0, index = 0; pos + blockSize <= input.getNumSamples(); pos += blockSize, ++index)
     {
         if (paced)
             evictCaches();
+        if (audioRate)
+            waitUntilDue (passStart, index, blockSize);
 
         const auto start = std::chrono::steady_clock::now();
         {

@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,6 +39,9 @@ void evictCaches() noexcept;
 /** Streams over 2 MB, four times this core's L2: what other plug-ins' work on the same core
     leaves behind when it fits the shared last-level cache. */
 void evictCoreCaches() noexcept;
+
+/** Sleeps until block `index` of `blockSize` samples at 48 kHz is due, counted from `start`. */
+void waitUntilDue (std::chrono::steady_clock::time_point start, int index, int blockSize);
 
 class ProcessorRunner
 {
@@ -73,6 +77,10 @@ public:
     ConvolverRunner (const std::vector<int>& factoryIndexes, int blockSize, bool framework = false, bool paced = false);
     ~ConvolverRunner();
 
+    /** With true, each block waits until it is due at the audio rate, as a sound card's
+        interrupts would wake the audio thread. */
+    void setAudioRate (bool shouldWait) noexcept { audioRate = shouldWait; }
+
     void runPass();
     RowResult finish (benchmark::State& state, const std::string& name);
 
@@ -81,6 +89,7 @@ private:
     std::unique_ptr<Slots> slots;
     int blockSize;
     bool paced;
+    bool audioRate = false;
     juce::AudioBuffer<float> input, block;
     BlockTimes times;
     uint64_t allocations = 0;

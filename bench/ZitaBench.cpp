@@ -3,14 +3,13 @@
 // 48 kHz, blocks of 64 and 128, zero latency for both (zita's first partition = the block).
 // zita's rows count the CPU time of every thread of the process while it runs (its workers
 // included), with each block waiting for the workers, so that no work is left undone; ours
-// count the calling thread, which is all the work there is. Built only when the library is
+// count the calling thread (ConvolverRunner), which is all the work there is. Built only when the library is
 // installed (scripts/install-deps.sh installs it).
 #include "AllocationCounter.h"
 #include "BenchSettings.h"
 #include "BenchSignals.h"
 #include "ProcessorRunner.h"
 
-#include "engine/cabpath/ConvolverSlot.h"
 #include "engine/cabpath/IRPreparation.h"
 
 #include <benchmark/benchmark.h>
@@ -20,7 +19,6 @@
 #include <sys/resource.h>
 
 #include <chrono>
-#include <array>
 #include <memory>
 #include <string>
 #include <thread>
@@ -35,13 +33,6 @@ double processCpuSeconds()
     getrusage (RUSAGE_SELF, &usage);
     return (double) usage.ru_utime.tv_sec + (double) usage.ru_stime.tv_sec
          + 1.0e-6 * ((double) usage.ru_utime.tv_usec + (double) usage.ru_stime.tv_usec);
-}
-
-/** Sleeps until `block` periods after `start`, as a sound card's interrupts would wake the
-    audio thread. */
-void waitForPeriod (std::chrono::steady_clock::time_point start, int block, int blockSize)
-{
-    std::this_thread::sleep_until (start + std::chrono::microseconds ((long long) (1.0e6 * block * blockSize / 48000.0)));
 }
 
 class ZitaRunner
@@ -75,7 +66,7 @@ public:
         for (int pos = 0, b = 0; pos + blockSize <= input.getNumSamples(); pos += blockSize, ++b)
         {
             if (realTime)
-                waitForPeriod (start, b, blockSize);
+                waitUntilDue (start, b, blockSize);
             for (uint32_t ch = 0; ch < 2; ++ch)
                 std::copy_n (input.getReadPointer ((int) ch, pos), blockSize, convolver.inpdata (ch));
             const auto heapCallsBefore = allocationsCounted();
@@ -106,56 +97,6 @@ private:
     double cpuSeconds = 0.0, audioSeconds = 0.0;
 };
 
-/** Our convolver slots on the same IR and channels, timed per block on the calling thread. */
-class OurConvolvers
-{
-public:
-    OurConvolvers (int factoryIndex, int blockSizeToUse) : blockSize (blockSizeToUse)
-    {
-        for (auto& slot : slots)
-        {
-            slot.prepare ({ 48000.0, (juce::uint32) blockSize, 1 });
-            slot.requestFactoryIR (factoryIndex);
-            slot.loadInitialIRs (factoryIndex);
-        }
-        input = makeGuitarLikeInput (48000.0, 4.0);
-        block.setSize (1, blockSize);
-    }
-
-    void runPass (bool realTime)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        for (int pos = 0, b = 0; pos + blockSize <= input.getNumSamples(); pos += blockSize, ++b)
-        {
-            if (realTime)
-                waitForPeriod (start, b, blockSize);
-            const auto heapCallsBefore = allocationsCounted();
-            const auto before = std::chrono::steady_clock::now();
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                block.copyFrom (0, 0, input, ch, pos, blockSize);
-                juce::dsp::AudioBlock<float> audio (block);
-                AllocationScope countHeapCalls;
-                slots[(size_t) ch].process (juce::dsp::ProcessContextReplacing<float> (audio));
-            }
-            seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - before).count();
-            heapCalls += allocationsCounted() - heapCallsBefore;
-            benchmark::DoNotOptimize (block.getReadPointer (0)[0]);
-        }
-        audioSeconds += input.getNumSamples() / 48000.0;
-    }
-
-    double msPerSecond() const { return audioSeconds > 0.0 ? 1000.0 * seconds / audioSeconds : 0.0; }
-
-    uint64_t heapCalls = 0;
-
-private:
-    std::array<ConvolverSlot, 2> slots;
-    int blockSize;
-    juce::AudioBuffer<float> input, block;
-    double seconds = 0.0, audioSeconds = 0.0;
-};
-
 /** range(1) = 1: blocks at the audio rate (sleeping in between), so zita's workers run
     between blocks as in a host; 0: back to back, each block waiting for the workers. */
 void ZitaAgainstOurs (benchmark::State& state)
@@ -178,21 +119,20 @@ void ZitaAgainstOurs (benchmark::State& state)
         state.SkipWithError ("zita-convolver could not be set up");
         return;
     }
-    OurConvolvers ours (cab1, block);
+    ConvolverRunner ours ({ cab1, cab1 }, block);
+    ours.setAudioRate (realTime);
 
     for (auto _ : state)
     {
         zita.runPass (realTime);
-        ours.runPass (realTime);
+        ours.runPass();
     }
 
-    RowResult zitaRow, ourRow;
+    RowResult zitaRow;
     zitaRow.cpuMsPerSecond = zita.msPerSecond();
     zitaRow.audioAllocations = (double) zita.heapCalls;
-    ourRow.cpuMsPerSecond = ours.msPerSecond();
-    ourRow.audioAllocations = (double) ours.heapCalls;
     results()["zita convolvers" + suffix] = zitaRow;
-    results()["our convolvers beside zita" + suffix] = ourRow;
+    const auto ourRow = ours.finish (state, "our convolvers beside zita" + suffix);
     state.counters["zita_ms_per_s"] = zitaRow.cpuMsPerSecond;
     state.counters["ours_ms_per_s"] = ourRow.cpuMsPerSecond;
 }
