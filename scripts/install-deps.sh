@@ -9,7 +9,7 @@ packages=(
   libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
   libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxtst-dev
   libgl-dev libcurl4-openssl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev libzita-convolver-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev libsoxr-dev libzita-convolver-dev
   xvfb xauth
   fonts-dejavu-core fonts-noto-cjk
   clang libclang-rt-14-dev

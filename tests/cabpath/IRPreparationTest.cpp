@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <complex>
+#include <string>
+#include <tuple>
 
 using namespace tonvik::test;
 
@@ -288,6 +290,55 @@ TEST (IRNormalise, LongestLegalUserIRIsMeasuredWithoutOverrunningTheTransform)
 }
 
 //==============================================================================
+TEST (IRResample, KeepsEverySampleInPlaceUpToTheLast)
+{
+    // Two clicks, the second on the IR's last sample, at places that land on whole output
+    // samples: each must peak there with equal neighbours (no filter delay left, no phase
+    // shift) and at the same height (the resampler's flush reaches the end).
+    struct Case
+    {
+        double from, to;
+        int first, last;          // input places of the clicks; the IR ends at `last`
+        int firstOut, lastOut;    // where they land
+    };
+    const Case cases[] = {
+        { 44100.0, 48000.0, 147, 1470, 160, 1600 },
+        { 44100.0, 96000.0, 147, 1470, 320, 3200 },
+        { 48000.0, 44100.0, 160, 1600, 147, 1470 },
+        { 88200.0, 44100.0, 294, 2940, 147, 1470 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto label = std::to_string ((int) c.from) + " Hz to " + std::to_string ((int) c.to) + " Hz";
+        juce::AudioBuffer<float> ir (1, c.last + 1);
+        ir.clear();
+        ir.setSample (0, c.first, 1.0f);
+        ir.setSample (0, c.last, 1.0f);
+
+        juce::AudioBuffer<float> out;
+        ASSERT_TRUE (resampleIR (ir, c.from, c.to, out)) << label;
+        ASSERT_EQ (out.getNumSamples(), (int) std::lround ((c.last + 1) * c.to / c.from)) << label;
+        const auto x = toVector (out);
+
+        for (const auto [from, to, at] : { std::make_tuple (0, (c.firstOut + c.lastOut) / 2, c.firstOut),
+                                           std::make_tuple ((c.firstOut + c.lastOut) / 2, (int) x.size(), c.lastOut) })
+        {
+            const auto peakAt = (int) std::distance (x.begin(), std::max_element (x.begin() + from, x.begin() + to,
+                [] (float a, float b) { return std::abs (a) < std::abs (b); }));
+            EXPECT_EQ (peakAt, at) << label;
+            if (at + 1 < (int) x.size())
+                EXPECT_NEAR (x[(size_t) at - 1], x[(size_t) at + 1], 1.0e-4f * x[(size_t) at]) << label << " around " << at;
+        }
+        EXPECT_GT (x[(size_t) c.firstOut], 0.4f) << label;
+        EXPECT_NEAR (x[(size_t) c.lastOut], x[(size_t) c.firstOut], 1.0e-3f * x[(size_t) c.firstOut]) << label;
+    }
+
+    juce::AudioBuffer<float> out, one (1, 1);
+    EXPECT_FALSE (resampleIR (one, 0.0, 48000.0, out));
+    EXPECT_FALSE (resampleIR (one, 44100.0, -1.0, out));
+}
+
 TEST (IRFetch, ResamplesToTheTargetRateOrReturnsThePreparedIR)
 {
     const TestCatalogue catalogue (44100.0);

@@ -3,6 +3,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <soxr.h>
+
 #include <cmath>
 
 namespace
@@ -156,6 +158,38 @@ bool copyUserIR (const CabCore::UserIRBank::IR& ir, juce::AudioBuffer<float>& ou
     return true;
 }
 
+bool resampleIR (const juce::AudioBuffer<float>& ir, double irSampleRate, double sampleRate,
+                 juce::AudioBuffer<float>& out)
+{
+    const auto numChannels = ir.getNumChannels();
+    const auto numSamples = ir.getNumSamples();
+    if (! (irSampleRate > 0.0) || ! (sampleRate > 0.0) || numChannels < 1 || numSamples < 1)
+        return false;
+
+    const auto ratio = irSampleRate / sampleRate;
+    const auto outputLength = (int) std::lround (juce::jmax (1.0, numSamples / ratio));
+    juce::AudioBuffer<float> result (numChannels, outputLength);
+    result.clear();
+
+    // One call over the whole IR: the resampler flushes its filter at the end, so the output
+    // runs to its last sample, and its linear-phase filter's delay is taken out for us.
+    const auto io = soxr_io_spec (SOXR_FLOAT32_S, SOXR_FLOAT32_S);
+    const auto quality = soxr_quality_spec (SOXR_VHQ, SOXR_LINEAR_PHASE);
+    std::vector<float*> outputs;
+    for (int ch = 0; ch < numChannels; ++ch)
+        outputs.push_back (result.getWritePointer (ch));
+    size_t written = 0;
+    const auto error = soxr_oneshot (irSampleRate, sampleRate, (unsigned) numChannels,
+                                     ir.getArrayOfReadPointers(), (size_t) numSamples, nullptr,
+                                     outputs.data(), (size_t) outputLength, &written,
+                                     &io, &quality, nullptr);
+    if (error != nullptr)
+        return false;
+
+    out = std::move (result);
+    return true;
+}
+
 bool fetchIRForAnalysis (int factoryIndex, int userIndex, const CabCore::UserIRBank* bank,
                          juce::AudioBuffer<float>& out, double targetSampleRate)
 {
@@ -200,17 +234,10 @@ bool fetchIRForAnalysis (int factoryIndex, int userIndex, const CabCore::UserIRB
         return true;
     }
 
-    const auto ratio = irRate / targetSampleRate;
-    const auto outputLength = (int) std::lround (juce::jmax (1.0, ir.getNumSamples() / ratio));
+    juce::AudioBuffer<float> resampled;
+    if (! resampleIR (ir, irRate, targetSampleRate, resampled))
+        return false;
 
-    juce::MemoryAudioSource memory (ir, false, false);
-    juce::ResamplingAudioSource resampler (&memory, false, 1);
-    resampler.setResamplingRatio (ratio);
-    resampler.prepareToPlay (outputLength, irRate);
-
-    out.setSize (1, outputLength);
-    out.clear();
-    resampler.getNextAudioBlock (juce::AudioSourceChannelInfo (out));
-    resampler.releaseResources();
+    out = std::move (resampled);
     return true;
 }

@@ -1,5 +1,7 @@
 #include "engine/cabpath/PartitionedConvolution.h"
 
+#include "engine/cabpath/IRPreparation.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -72,25 +74,6 @@ int firstTailFor (int length, int partition) noexcept
     return best;
 }
 
-/** The framework's resampling of an IR, so that its sound stays as it was. */
-juce::AudioBuffer<float> resampledIR (const juce::AudioBuffer<float>& ir, double irRate, double rate)
-{
-    if (irRate == rate || ! (irRate > 0.0) || ! (rate > 0.0))
-        return ir;
-
-    const auto ratio = irRate / rate;
-    juce::AudioBuffer<float> original (ir);
-    juce::MemoryAudioSource memory (original, false);
-    juce::ResamplingAudioSource resampler (&memory, false, ir.getNumChannels());
-
-    const auto length = juce::roundToInt (juce::jmax (1.0, ir.getNumSamples() / ratio));
-    resampler.setResamplingRatio (ratio);
-    resampler.prepareToPlay (length, irRate);
-
-    juce::AudioBuffer<float> result (ir.getNumChannels(), length);
-    resampler.getNextAudioBlock ({ &result, 0, result.getNumSamples() });
-    return result;
-}
 } // namespace
 
 int PartitionedConvolution::partitionSizeFor (int maximumBlockSize) noexcept
@@ -129,9 +112,13 @@ void PartitionedConvolution::prepare (double sampleRate)
     if (loadedIR.getNumChannels() < 1 || loadedIR.getNumSamples() < 1)
         return;
 
-    auto ir = resampledIR (loadedIR, loadedRate, sampleRate);
+    auto ir = loadedIR;
     if (loadedRate > 0.0 && sampleRate > 0.0 && loadedRate != sampleRate)
+    {
+        if (! resampleIR (loadedIR, loadedRate, sampleRate, ir))
+            return;
         ir.applyGain ((float) (loadedRate / sampleRate));
+    }
 
     irSize = ir.getNumSamples();
     const auto* taps = ir.getReadPointer (0);
