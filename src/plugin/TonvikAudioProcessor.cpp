@@ -54,10 +54,13 @@ TonvikAudioProcessor::TonvikAudioProcessor()
             apvts.addParameterListener (trackedParamIds[i], this);
     }
 
-    for (auto& engine : cabEngines)
+    for (size_t e = 0; e < cabEngines.size(); ++e)
     {
+        auto& engine = cabEngines[e];
         engine.getSlot (1).setBank (&userCabs.banks[0]);
         engine.getSlot (2).setBank (&userCabs.banks[1]);
+        // Four convolvers, four quarters: their long tails finish in different blocks.
+        engine.setTailPhases (2 * (int) e);
     }
 
     bindUserLibraryHooks();

@@ -289,31 +289,43 @@ TEST (CabEngine, SwitchingACabBackOnFadesItInOver23ms)
         ASSERT_NEAR (out[i], wet, 1.0e-5f) << i;
 }
 
-TEST (CabEngine, ACabBlendedOutIsNotConvolvedAndComesBackWithoutItsOldTail)
+TEST (CabEngine, ACabBlendedOutIsNotConvolvedButComesBackWithTheTailOfWhatItMissed)
 {
-    auto s = cabs (Cat::tapsA, true, Cat::noise, true);
-    s.cabBlend = 1.0f; // cab 2 alone
-    EngineRig rig (48000.0, s);
-    rig.settle();
-    rig.run (makeWhiteNoise (9600, 0.3, 5));
+    // Blended out while noise plays, then brought back on silence: what it plays then is the
+    // tail of the noise it did not convolve, as from the engine that convolved everything.
+    const auto render = [] (bool skips, uint64_t& runsWhileOut, uint64_t& keptWhileOut)
+    {
+        auto s = cabs (Cat::tapsA, true, Cat::noise, true);
+        s.cabBlend = 1.0f; // cab 2 alone
+        EngineRig rig (48000.0, s);
+        rig.engine.setSkipsInaudibleWork (skips);
+        rig.settle();
+        rig.run (makeWhiteNoise (9600, 0.3, 5));
 
-    // Blended out with the noise still in its history, then silence.
-    auto out = rig.snapshot;
-    out.cabBlend = 0.0f;
-    rig.update (out);
-    rig.runConstant (0.0f, 1536); // the 23 ms blend ramp, then whole blocks at weight 0
-    const auto runsBefore = rig.engine.getCabBlocksRun (2);
-    rig.runConstant (0.0f, 4800);
-    EXPECT_EQ (rig.engine.getCabBlocksRun (2), runsBefore);
+        auto out = rig.snapshot;
+        out.cabBlend = 0.0f;
+        rig.update (out);
+        rig.run (makeWhiteNoise (1536, 0.3, 6)); // the 23 ms blend ramp, then whole blocks at weight 0
+        const auto runsBefore = rig.engine.getCabBlocksRun (2);
+        const auto keptBefore = rig.engine.getCabBlocksKept (2);
+        rig.run (makeWhiteNoise (4736, 0.3, 7));
+        runsWhileOut = rig.engine.getCabBlocksRun (2) - runsBefore;
+        keptWhileOut = rig.engine.getCabBlocksKept (2) - keptBefore;
 
-    // Heard again on silence: a history kept from before would play its tail now.
-    auto back = out;
-    back.cabBlend = 1.0f;
-    rig.update (back);
-    const auto after = rig.runConstant (0.0f, 4800);
-    EXPECT_GT (rig.engine.getCabBlocksRun (2), runsBefore);
-    for (size_t i = 0; i < after.size(); ++i)
-        ASSERT_EQ (after[i], 0.0f) << i;
+        auto back = out;
+        back.cabBlend = 1.0f;
+        rig.update (back);
+        return rig.runConstant (0.0f, 4800);
+    };
+
+    uint64_t runs = 0, kept = 0, ignoredRuns = 0, ignoredKept = 0;
+    const auto skipping = render (true, runs, kept);
+    const auto everything = render (false, ignoredRuns, ignoredKept);
+    EXPECT_EQ (runs, 0u);
+    EXPECT_EQ (kept, 37u);
+    EXPECT_GT (rms (everything, 0, 1104), 1.0e-3) << "the tail of the noise";
+    for (size_t i = 0; i < skipping.size(); ++i)
+        ASSERT_NEAR (skipping[i], everything[i], 1.0e-6f) << i;
 }
 
 TEST (CabEngine, SkippedWorkLeavesTheOutputAsItWas)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -300,5 +301,78 @@ TEST (InaudibleWork, OutputEqualsTheChainThatRunsEverything)
         for (size_t ch = 0; ch < 2; ++ch)
             for (size_t i = (size_t) (0.8 * fs); i < (size_t) backAt; ++i)
                 ASSERT_EQ (skipping[ch][i], everything[ch][i]) << c.name << " channel " << ch << " at " << i;
+    }
+}
+
+TEST (InaudibleWork, ACabBroughtInByTheBlendSoundsAsIfItHadBeenRunning)
+{
+    // Both cabs on, the blend at one end for a second of signal, then away from it, at once or
+    // moved by the host block by block: from the first sample after it leaves the end, the chain
+    // that skipped the silent cab's work gives what the chain that ran everything gives.
+    struct Case
+    {
+        const char* name;
+        float end, target;
+        int rampBlocks; // 0: one jump
+    };
+    const Case cases[] = {
+        { "cab 2 brought in, jump", 0.0f, 0.5f, 0 },
+        { "cab 2 brought in, host ramp over 100 ms", 0.0f, 0.5f, 38 },
+        { "cab 1 brought in, jump", 1.0f, 0.5f, 0 },
+        { "cab 1 brought in, host ramp over 100 ms", 1.0f, 0.5f, 38 },
+    };
+
+    constexpr double fs = 48000.0;
+    constexpr int block = 128;
+    const int leaveAt = 375 * block, length = leaveAt + (int) (0.3 * fs);
+
+    for (const auto& c : cases)
+    {
+        uint64_t keptBlocks = 0;
+        const auto render = [&] (bool skips)
+        {
+            ChainFixture f (fs, block);
+            loadFactoryPreset (f, "Default");
+            f.set ("cab1Index", 7.0f);
+            f.set ("cab2Index", 19.0f);
+            f.set ("cab2On", 1.0f);
+            f.set ("cabBlend", c.end);
+            f.processor->setSkipsInaudibleWork (skips);
+            f.prepare();
+
+            auto input = testInput (fs, length, 0.1);
+            Channels out = slice (input, 0, 0);
+            const auto runUntil = [&] (int from, int to)
+            {
+                auto part = slice (input, from, to);
+                f.run (part);
+                append (out, part);
+            };
+
+            runUntil (0, leaveAt);
+            const auto kept = f.processor->cabEngines[0].getCabBlocksKept (c.end == 0.0f ? 2 : 1);
+            for (int b = 1; b <= std::max (1, c.rampBlocks); ++b)
+            {
+                const auto t = c.rampBlocks > 0 ? (float) b / (float) c.rampBlocks : 1.0f;
+                f.set ("cabBlend", c.end + (c.target - c.end) * t);
+                runUntil (leaveAt + (b - 1) * block, leaveAt + b * block);
+            }
+            runUntil (leaveAt + std::max (1, c.rampBlocks) * block, length);
+            keptBlocks = kept;
+            return out;
+        };
+
+        const auto everything = render (false);
+        const auto skipping = render (true);
+        EXPECT_GT (keptBlocks, 300u) << c.name << ": the silent cab's output work was skipped";
+
+        const auto firstDb = errorDb (slice (skipping, leaveAt, leaveAt + (int) (0.023 * fs)),
+                                      slice (everything, leaveAt, leaveAt + (int) (0.023 * fs)), 0);
+        const auto allDb = errorDb (slice (skipping, leaveAt, length), slice (everything, leaveAt, length), 0);
+        RecordProperty (std::string (c.name) + " first 23 ms dB", std::to_string (firstDb));
+        RecordProperty (std::string (c.name) + " 300 ms dB", std::to_string (allDb));
+        std::printf ("%-44s first 23 ms %8.1f dB, 300 ms %8.1f dB\n", c.name, firstDb, allDb);
+        EXPECT_LT (firstDb, -80.0) << c.name;
+        EXPECT_LT (allDb, -80.0) << c.name;
     }
 }

@@ -37,6 +37,12 @@ void sanitiseBlock (float* x, int numSamples, float limit) noexcept
 }
 } // namespace
 
+void CabEngine::setTailPhases (int first) noexcept
+{
+    slots[0].setTailPhase (first);
+    slots[1].setTailPhase (first + 1);
+}
+
 void CabEngine::setFactoryCatalogue (const std::vector<FactoryIR>& catalogue) noexcept
 {
     for (auto& slot : slots)
@@ -324,12 +330,35 @@ void CabEngine::mix (float* io, int numSamples) noexcept
 bool CabEngine::isSilencedByBlend (int c) const noexcept
 {
     // With both cabs fully on, a settled blend at one end gives the other cab a weight of exactly 0.
-    if (! skipsInaudibleWork)
-        return false;
     const auto& other = powerSmoother[(size_t) (1 - c)];
     const auto silentEnd = c == 0 ? 1.0f : 0.0f;
     return ! blendRamp.isSmoothing() && blendRamp.getCurrentValue() == silentEnd
         && ! other.isSmoothing() && other.getCurrentValue() == 1.0f;
+}
+
+/** The work a cab needs in this block; every skip of the cab path is decided here.
+    - A cab that is off and whose on ramp has ended is not heard: nothing of it runs, and it
+      starts from silence when switched back on.
+    - A cab the blend has silenced (weight exactly 0) is not heard either, but the blend can bring
+      it back at any block, and then it must sound as if it had been running: it keeps its
+      convolution history (the forward transforms) and skips the multiply-adds and inverse
+      transforms, which only make output. The stages after the convolution keep no history of
+      their own while the delay stays at 0 and the level and polarity do not move; otherwise it
+      runs as if heard.
+    - Within a running cab, a delay settled at 0 skips its delay line (see delayWithRamp). */
+CabEngine::CabWork CabEngine::workFor (int c) const noexcept
+{
+    const auto& power = powerSmoother[(size_t) c];
+    if (power.getTargetValue() <= 0.5f && ! power.isSmoothing())
+        return CabWork::idle;
+
+    if (! skipsInaudibleWork || ! isSilencedByBlend (c))
+        return CabWork::run;
+
+    const auto& delay = delayMs[(size_t) c];
+    const bool ownStagesStill = ! delay.isSmoothing() && delay.getCurrentValue() == 0.0f
+                             && ! levels[(size_t) c].gain.isSmoothing() && ! polarity[(size_t) c].isSmoothing();
+    return ownStagesStill ? CabWork::keepHistory : CabWork::run;
 }
 
 void CabEngine::process (juce::dsp::AudioBlock<float> block, const CabParamSnapshot& snapshot) noexcept
@@ -340,6 +369,7 @@ void CabEngine::process (juce::dsp::AudioBlock<float> block, const CabParamSnaps
 
     auto* io = block.getChannelPointer (0);
 
+    // 1. Targets of the on, delay and polarity ramps.
     const float powerTargets[] = { snapshot.cab1On ? 1.0f : 0.0f, snapshot.cab2On ? 1.0f : 0.0f };
     const float delays[] = { snapshot.cab1Delay, snapshot.cab2Delay };
     const bool flips[] = { snapshot.cab1PhaseFlip, snapshot.cab2PhaseFlip };
@@ -356,7 +386,7 @@ void CabEngine::process (juce::dsp::AudioBlock<float> block, const CabParamSnaps
     }
     powerInitialised = true;
 
-    // The blend target first: whether a cab is heard in this block depends on it.
+    // 5. The blend target, set before the cabs run: whether a cab is heard depends on it.
     const auto blend = juce::jlimit (0.0f, 1.0f, snapshot.cabBlend);
     if (blendInitialised)
         retarget (blendRamp, blend);
@@ -364,28 +394,37 @@ void CabEngine::process (juce::dsp::AudioBlock<float> block, const CabParamSnaps
         blendRamp.setCurrentAndTargetValue (blend);
     blendInitialised = true;
 
+    // 2.-4. Each cab into its scratch buffer: run, or keep its state while it is not heard.
     for (int c = 0; c < 2; ++c)
     {
-        const auto& power = powerSmoother[(size_t) c];
-        const auto on = power.getTargetValue() > 0.5f || power.isSmoothing();
-        if (on && ! isSilencedByBlend (c))
+        const auto work = workFor (c);
+        auto& wasIdle = cabIdle[(size_t) c];
+
+        // Back from off: start from silence, not from the tail of long ago.
+        if (work != CabWork::idle && wasIdle)
         {
-            // Heard again: start from silence, not from the tail of long ago.
-            if (cabIdle[(size_t) c])
-            {
-                slots[(size_t) c].clearProcessingState();
-                delayLines[(size_t) c].reset();
-                cabIdle[(size_t) c] = false;
-            }
-            runCab (c, io, numSamples);
-            ++cabBlocksRun[(size_t) c];
+            slots[(size_t) c].clearProcessingState();
+            delayLines[(size_t) c].reset();
         }
-        else
+        wasIdle = work == CabWork::idle;
+
+        switch (work)
         {
-            idleCab (c, numSamples);
-            cabIdle[(size_t) c] = true;
+            case CabWork::run:
+                runCab (c, io, numSamples);
+                ++cabBlocksRun[(size_t) c];
+                break;
+            case CabWork::keepHistory:
+                slots[(size_t) c].keepHistory (io, numSamples);
+                idleCab (c, numSamples);
+                ++cabBlocksKept[(size_t) c];
+                break;
+            case CabWork::idle:
+                idleCab (c, numSamples);
+                break;
         }
     }
 
+    // 6.-7. Blend and mix with the dry input, limited.
     mix (io, numSamples);
 }

@@ -38,7 +38,15 @@ public:
     void clearUserIR (int cab);
 
     /** Cab number 1 or 2. */
-    ConvolverSlot& getSlot (int cab) noexcept { return slots[cab == 2 ? 1 : 0]; }
+    ConvolverSlot& getSlot (int cab) noexcept
+    {
+        jassert (cab == 1 || cab == 2);
+        return slots[cab == 2 ? 1 : 0];
+    }
+
+    /** Gives cab 1's slot the tail phase `first` and cab 2's the next one (see
+        ConvolverSlot::setTailPhase); before prepare. */
+    void setTailPhases (int first) noexcept;
 
     void setFactoryCatalogue (const std::vector<FactoryIR>& catalogue) noexcept;
 
@@ -48,6 +56,9 @@ public:
 
     /** Blocks in which cab `cab` (1 or 2) was convolved since construction. */
     uint64_t getCabBlocksRun (int cab) const noexcept { return cabBlocksRun[cab == 2 ? 1 : 0]; }
+
+    /** Blocks in which cab `cab` (1 or 2) only kept its history, blended out. */
+    uint64_t getCabBlocksKept (int cab) const noexcept { return cabBlocksKept[cab == 2 ? 1 : 0]; }
 
     //==============================================================================
     std::array<Ramp, 2> powerSmoother;
@@ -82,7 +93,16 @@ public:
 
 private:
     std::array<uint64_t, 2> cabBlocksRun { { 0, 0 } };
+    std::array<uint64_t, 2> cabBlocksKept { { 0, 0 } };
     bool skipsInaudibleWork = true;
+
+    enum class CabWork
+    {
+        run,         // convolved, delayed, levelled, flipped
+        keepHistory, // blended out: only its convolution history moves on
+        idle         // off: nothing runs
+    };
+    CabWork workFor (int c) const noexcept;
 
     void runCab (int c, const float* input, int numSamples) noexcept;
     void delayWithRamp (int c, float* samples, int numSamples) noexcept;

@@ -75,10 +75,33 @@ void ImmediateStage::clear() noexcept
 {
     StageStorage::clear();
     older.clear();
+    olderStale = false;
+}
+
+void ImmediateStage::keepHistory (const float* in, int numSamples, int position) noexcept
+{
+    auto* w = window.data();
+    std::memcpy (w + size + position, in, (size_t) numSamples * sizeof (float));
+    if (position + numSamples < size)
+        return;
+
+    transformInto (w, current);
+    std::memcpy (w, w + size, (size_t) size * sizeof (float));
+    std::memset (w + size, 0, (size_t) size * sizeof (float));
+    filled = std::min (filled + 1, numPartitions - 1);
+    current = (current + 1) % numPartitions;
+    olderStale = true;
 }
 
 void ImmediateStage::process (const float* in, float* out, int numSamples, int position) noexcept
 {
+    if (olderStale)
+    {
+        older.clear();
+        accumulate (older.data(), older.data() + stride, current, 1, filled);
+        olderStale = false;
+    }
+
     auto* w = window.data();
     std::memcpy (w + size + position, in, (size_t) numSamples * sizeof (float));
 
@@ -129,10 +152,54 @@ void DelayedStage::clear() noexcept
     accumulator.clear();
     jobActive = false;
     jobStep = 0;
+    outputStale = false;
+}
+
+void DelayedStage::startJob() noexcept
+{
+    auto* w = window.data();
+    std::memcpy (jobWindow.data(), w, (size_t) 2 * (size_t) size * sizeof (float));
+    std::memcpy (w, w + size, (size_t) size * sizeof (float));
+    std::memset (w + size, 0, (size_t) size * sizeof (float));
+    jobActive = true;
+    jobStep = 0;
+}
+
+void DelayedStage::keepHistory (const float* in, int numSamples, int position) noexcept
+{
+    std::memcpy (window.data() + size + position, in, (size_t) numSamples * sizeof (float));
+    if (position + numSamples < size)
+        return;
+
+    // The job of the partition that ends here would play next: only its transform is made.
+    if (jobActive)
+    {
+        if (jobStep == 0)
+            runStep (0);
+        jobActive = false;
+        outputStale = true;
+    }
+
+    startJob();
+    if (immediate)
+    {
+        runStep (0);
+        jobActive = false;
+        outputStale = true;
+    }
 }
 
 void DelayedStage::process (const float* in, float* out, int numSamples, int position) noexcept
 {
+    if (outputStale)
+    {
+        // Heard again: the output that plays now, from the newest transformed job's inputs.
+        accumulator.clear();
+        accumulate (accumulator.data(), accumulator.data() + stride, newest, 0, filled);
+        fft->inverse (accumulator.data(), accumulator.data() + stride, timeOut.data(), complexScratch.data());
+        outputStale = false;
+    }
+
     const auto* played = timeOut.data() + size + position;
     for (int i = 0; i < numSamples; ++i)
         out[i] += played[i];
@@ -151,11 +218,7 @@ void DelayedStage::process (const float* in, float* out, int numSamples, int pos
     if (jobActive)
         runStepsUntil (jobSteps);
 
-    std::memcpy (jobWindow.data(), w, (size_t) 2 * (size_t) size * sizeof (float));
-    std::memcpy (w, w + size, (size_t) size * sizeof (float));
-    std::memset (w + size, 0, (size_t) size * sizeof (float));
-    jobActive = true;
-    jobStep = 0;
+    startJob();
     if (immediate)
         runStepsUntil (jobSteps);
 }

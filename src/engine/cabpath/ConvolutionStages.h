@@ -49,10 +49,16 @@ public:
         partition's end. Writes `out`; `in` and `out` must not overlap. */
     void process (const float* in, float* out, int numSamples, int position) noexcept;
 
+    /** As process, for a stage nobody hears: the input only goes into the history (the
+        transform of each completed partition); no multiply-adds, no inverse transform. The next
+        process call gives what it would have given had every call been a process call. */
+    void keepHistory (const float* in, int numSamples, int position) noexcept;
+
 private:
     FftwBuffer older; // split sum of all but the newest partition's products
     FftwBuffer sum;
     int current = 0;
+    bool olderStale = false; // `older` was not summed for the newest partitions
 };
 
 /** A later part of the IR that starts `2 * size` samples in: the transform of each completed
@@ -69,8 +75,13 @@ public:
     /** As ImmediateStage::process, but adds to `out`. */
     void process (const float* in, float* out, int numSamples, int position) noexcept;
 
+    /** As ImmediateStage::keepHistory. A job's transform is kept back to the end of its
+        partition, so the delay line still holds what the job whose output would play needs. */
+    void keepHistory (const float* in, int numSamples, int position) noexcept;
+
 private:
     void runStepsUntil (int target) noexcept;
+    void startJob() noexcept;
 
     /** The transform (step 0) or the inverse (the last step); the steps between are the
         multiply-adds, one partition each, which runStepsUntil runs. */
@@ -83,4 +94,5 @@ private:
     int jobPartitions = 0;
     bool jobActive = false;
     bool immediate = false;
+    bool outputStale = false; // `timeOut` lacks the output of the newest transformed job
 };

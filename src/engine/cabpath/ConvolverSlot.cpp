@@ -10,11 +10,6 @@ constexpr double fadeInSeconds = 0.05;
 constexpr int minimumCurveEntries = 2040;
 constexpr int minimumStaggeredTailPeriod = 4096;
 
-int nextTailQuarter() noexcept
-{
-    static std::atomic<int> slotsBuilt { 0 };
-    return slotsBuilt.fetch_add (1, std::memory_order_relaxed) & 3;
-}
 } // namespace
 
 //==============================================================================
@@ -51,7 +46,7 @@ bool ConvolverSlot::RetireRing<Object>::hasEntries() const noexcept
 }
 
 //==============================================================================
-ConvolverSlot::ConvolverSlot() : tailQuarter (nextTailQuarter())
+ConvolverSlot::ConvolverSlot()
 {
     for (size_t k = 0; k < cells.size(); ++k)
         cells[k].sequence.store (k, std::memory_order_relaxed);
@@ -399,7 +394,6 @@ void ConvolverSlot::reset()
     for (auto& engine : engines)
         if (engine != nullptr)
             engine->reset();
-    historyClearPending = false;
 
     hasEngine.store (false, std::memory_order_release);
     standby = 1;
@@ -444,11 +438,24 @@ void ConvolverSlot::takeHandOver() noexcept
     retiredRecords.push (record);
 }
 
+void ConvolverSlot::startFadeInIfPending() noexcept
+{
+    if (! fadeInPending)
+        return;
+
+    fadeInPending = false;
+    fadeInLength = juce::jmax (1, (int) (spec.sampleRate * fadeInSeconds));
+    fadeInRemaining = fadeInLength;
+    fadeInGain = 0.0f;
+}
+
+/** With no samples, only moves the fade on. */
 void ConvolverSlot::applyFadeIn (float* samples, int numSamples) noexcept
 {
     for (int i = 0; i < numSamples && fadeInRemaining > 0; ++i)
     {
-        samples[i] *= juce::jlimit (0.0f, 1.0f, fadeInGain);
+        if (samples != nullptr)
+            samples[i] *= juce::jlimit (0.0f, 1.0f, fadeInGain);
         fadeInGain = juce::jmin (1.0f, fadeInGain + 1.0f / (float) fadeInLength);
 
         if (--fadeInRemaining == 0)
@@ -494,6 +501,11 @@ void ConvolverSlot::processCrossfade (juce::dsp::AudioBlock<float>& block) noexc
         out[i] = std::isfinite (mixed) ? mixed : 0.0f;
     }
 
+    advanceCrossfade (numSamples);
+}
+
+void ConvolverSlot::advanceCrossfade (int numSamples) noexcept
+{
     crossfadePosition += numSamples;
     if (crossfadePosition >= crossfadeRunLength)
     {
@@ -507,18 +519,44 @@ void ConvolverSlot::processCrossfade (juce::dsp::AudioBlock<float>& block) noexc
 
 void ConvolverSlot::clearProcessingState() noexcept
 {
-    historyClearPending = true;
-    retryHistoryClear();
+    for (auto& engine : engines)
+        if (engine != nullptr)
+            engine->reset();
 }
 
-bool ConvolverSlot::retryHistoryClear() noexcept
+void ConvolverSlot::keepHistory (const float* input, int numSamples) noexcept
 {
-    for (auto& engine : engines)
-        if (engine != nullptr && ! engine->tryReset())
-            return false;
+    if (! crossfading)
+        takeHandOver();
 
-    historyClearPending = false;
-    return true;
+    if (! hasEngine.load (std::memory_order_relaxed))
+        return;
+
+    startFadeInIfPending();
+
+    auto* oldEngine = engines[(size_t) (1 - standby)].get();
+    if (crossfading)
+    {
+        auto* newEngine = engines[(size_t) standby].get();
+        if (oldEngine != nullptr && newEngine != nullptr)
+        {
+            oldEngine->keepHistory (input, numSamples);
+            newEngine->keepHistory (input, numSamples);
+            advanceCrossfade (numSamples);
+        }
+        else
+        {
+            crossfading = false;
+            crossfadeRunLength = 0;
+            crossfadePosition = 0;
+        }
+    }
+    else if (oldEngine != nullptr)
+    {
+        oldEngine->keepHistory (input, numSamples);
+    }
+
+    applyFadeIn (nullptr, numSamples);
 }
 
 void ConvolverSlot::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
@@ -526,12 +564,6 @@ void ConvolverSlot::process (const juce::dsp::ProcessContextReplacing<float>& co
     auto& block = context.getOutputBlock();
     if (context.usesSeparateInputAndOutputBlocks())
         block.copyFrom (context.getInputBlock());
-
-    if (historyClearPending && ! retryHistoryClear())
-    {
-        block.clear();
-        return;
-    }
 
     if (! crossfading)
         takeHandOver();
@@ -542,13 +574,7 @@ void ConvolverSlot::process (const juce::dsp::ProcessContextReplacing<float>& co
         return;
     }
 
-    if (fadeInPending)
-    {
-        fadeInPending = false;
-        fadeInLength = juce::jmax (1, (int) (spec.sampleRate * fadeInSeconds));
-        fadeInRemaining = fadeInLength;
-        fadeInGain = 0.0f;
-    }
+    startFadeInIfPending();
 
     if (crossfading)
     {

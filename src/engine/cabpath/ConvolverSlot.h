@@ -66,9 +66,13 @@ public:
     /** Audio thread: convolves the one-channel block in place. */
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
+    /** Audio thread: takes a block nobody hears into the engines' history without computing
+        their output, so that the next process call sounds as if this block had been processed.
+        Hand-overs, crossfades and the fade-in move on as they would in process. */
+    void keepHistory (const float* input, int numSamples) noexcept;
+
     /** Audio thread: forgets the convolution history (a cab coming back on must not
-        replay a tail from before it was switched off). Should another thread be loading
-        an engine at that moment, the slot stays silent until a later block can clear it. */
+        replay a tail from before it was switched off). */
     void clearProcessingState() noexcept;
 
     /** Audio thread: a request, a hand-over or retired objects wait. */
@@ -86,6 +90,12 @@ public:
 
     /** Partition size the engines run at since the last prepare. */
     int getPartitionSize() const noexcept { return partitionSize; }
+
+    /** Which quarter (0 to 3) of a long IR's tail period this slot's engines are moved by when
+        built, so that the tails of the convolvers one owner runs do not all finish their
+        largest transforms in the same block. The owner gives each of its slots its own
+        quarter before prepare; 0 when never set. */
+    void setTailPhase (int quarter) noexcept { tailQuarter = quarter & 3; }
 
 private:
     using Engine = PartitionedConvolution;
@@ -130,10 +140,11 @@ private:
     void destroyHandOver();
     void clearFadeAndCrossfade() noexcept;
 
-    bool retryHistoryClear() noexcept;
     void takeHandOver() noexcept;
+    void startFadeInIfPending() noexcept;
     void applyFadeIn (float* samples, int numSamples) noexcept;
     void processCrossfade (juce::dsp::AudioBlock<float>& block) noexcept;
+    void advanceCrossfade (int numSamples) noexcept;
 
     //==============================================================================
     std::array<std::unique_ptr<Engine>, 2> engines;
@@ -157,8 +168,6 @@ private:
     int crossfadePosition = 0;
     std::vector<float> crossfadeCurve;
 
-    bool historyClearPending = false;
-
     bool fadeInPending = false;
     int fadeInRemaining = 0;
     int fadeInLength = 0;
@@ -174,9 +183,7 @@ private:
     juce::dsp::ProcessSpec spec { 0.0, 0, 0 };
     int partitionSize = 0;
 
-    // Slots built one after another get different quarters, so the long-IR tails of a
-    // processor's convolvers do not all finish their transforms in the same block.
-    const int tailQuarter;
+    int tailQuarter = 0;
 
     JUCE_DECLARE_NON_COPYABLE (ConvolverSlot)
 };

@@ -163,12 +163,6 @@ void PartitionedConvolution::reset() noexcept
         tail.clear();
 }
 
-bool PartitionedConvolution::tryReset() noexcept
-{
-    reset();
-    return true;
-}
-
 void PartitionedConvolution::advance (int numSamples)
 {
     std::vector<float> silence ((size_t) partitionSize, 0.0f);
@@ -197,6 +191,22 @@ void PartitionedConvolution::process (const juce::dsp::AudioBlock<float>& block)
     {
         const auto n = juce::jmin (numSamples - done, partitionSize - position % partitionSize);
         processPiece (samples + done, n);
+        done += n;
+    }
+}
+
+void PartitionedConvolution::keepHistory (const float* input, int numSamples) noexcept
+{
+    if (! built)
+        return;
+
+    for (int done = 0; done < numSamples;)
+    {
+        const auto n = juce::jmin (numSamples - done, partitionSize - position % partitionSize);
+        head.keepHistory (input + done, n, position % partitionSize);
+        for (auto& tail : tails)
+            tail.keepHistory (input + done, n, position % tail.getSize());
+        position = (position + n) % period;
         done += n;
     }
 }

@@ -33,11 +33,9 @@ public:
         the rates, as the framework's engine does) and builds every stage. */
     void prepare (double sampleRate);
 
-    /** Forgets the convolution history; keeps the place within the partitions. */
+    /** Forgets the convolution history; keeps the place within the partitions. Allocates
+        nothing: safe on the audio thread. */
     void reset() noexcept;
-
-    /** The same for the audio thread; always succeeds. */
-    bool tryReset() noexcept;
 
     /** Off the audio thread, right after a reset: runs `numSamples` of silence through the
         engine, which moves the calls in which the later parts finish their work. */
@@ -45,6 +43,11 @@ public:
 
     /** Convolves the one-channel block in place; any length. */
     void process (const juce::dsp::AudioBlock<float>& block) noexcept;
+
+    /** For an engine nobody hears: takes `numSamples` of input into the history (forward
+        transforms only) and gives no output, so that the next process call gives exactly what
+        it would have given had this been a process call. */
+    void keepHistory (const float* input, int numSamples) noexcept;
 
     int getCurrentIRSize() const noexcept { return irSize; }
     int getPartitionSize() const noexcept { return partitionSize; }
