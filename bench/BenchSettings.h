@@ -42,6 +42,15 @@ inline void applyOneCab (TonvikAudioProcessor& p)
     setPlain (p, "clipMode", 0.0f);
 }
 
+/** applyOneCab with the Default preset's cab 2 on as well, the blend at `blend`: at 0 cab 2 is
+    silent and only keeps its convolution history. */
+inline void applyTwoCabs (TonvikAudioProcessor& p, float blend)
+{
+    applyOneCab (p);
+    setPlain (p, "cab2On", 1.0f);
+    setPlain (p, "cabBlend", blend);
+}
+
 /** The Default preset with both cabs off. */
 inline void applyNoCabs (TonvikAudioProcessor& p)
 {

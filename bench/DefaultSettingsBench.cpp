@@ -7,6 +7,8 @@
 // "paced": "one cab" and "defaults" with the caches evicted before every block, as a host's
 // other work between two blocks does; shorter passes, as each block streams over 64 MB.
 // "core-cold": "one cab" and "no cabs" with only this core's caches evicted.
+// "two cabs blend 0" and "two cabs blend 0.5": "one cab" with cab 2 on too; at blend 0 cab 2
+// is silent and only keeps its convolution history, so the pair shows what that still saves.
 // ColdMemoryBench shows the least a cold block pays: per cache line and page, and for one
 // pair of transforms.
 #include "BenchSettings.h"
@@ -124,8 +126,30 @@ void CoreColdSettings (benchmark::State& state)
     noCabs.finish (state);
     oneCab.finish (state);
 }
+/** Both cabs on, the blend at an end against the blend in the middle. */
+void BlendAtAnEnd (benchmark::State& state)
+{
+    const auto block = (int) state.range (0);
+    const auto suffix = " " + std::to_string (block);
+
+    const auto scenario = [&] (const char* name, std::function<void (TonvikAudioProcessor&)> settings)
+    { return scenarioAtBlock (name + suffix, std::move (settings), block, false); };
+
+    ProcessorRunner atEnd (scenario ("two cabs blend 0", [] (TonvikAudioProcessor& p) { applyTwoCabs (p, 0.0f); }));
+    ProcessorRunner middle (scenario ("two cabs blend 0.5", [] (TonvikAudioProcessor& p) { applyTwoCabs (p, 0.5f); }));
+    for (auto _ : state)
+    {
+        atEnd.runPass();
+        middle.runPass();
+    }
+
+    middle.finish (state);
+    atEnd.finish (state);
+}
 } // namespace
 
+BENCHMARK (BlendAtAnEnd)->Name ("two_cabs_blend_at_an_end")->ArgName ("block")->Arg (64)->Arg (128)
+    ->Unit (benchmark::kMillisecond)->Iterations (10);
 BENCHMARK (CoreColdSettings)->Name ("core_cold_one_cab")->ArgName ("block")->Arg (64)->Arg (128)
     ->Unit (benchmark::kMillisecond)->Iterations (4);
 BENCHMARK (DefaultSettings)->Name ("defaults_one_cab_no_cabs")->ArgName ("block")->Arg (64)->Arg (128)
