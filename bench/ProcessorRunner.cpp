@@ -212,6 +212,8 @@ ConvolverRunner::ConvolverRunner (const std::vector<int>& factoryIndexes, int bl
 
         slots->slots.push_back (std::make_unique<ConvolverSlot>());
         auto& slot = *slots->slots.back();
+        // The phases the processor gives cab 1 of its first and second channel.
+        slot.setTailPhase (2 * (int) (slots->slots.size() - 1));
         slot.prepare ({ sampleRate, (juce::uint32) blockSize, 1 });
         slot.requestFactoryIR (index);
         slot.loadInitialIRs (index);

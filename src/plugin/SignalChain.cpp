@@ -1,4 +1,14 @@
 // The processor's real-time side: prepare, process and release.
+//
+// processBlock runs the chain in a fixed order, each step marked below. Work that cannot be
+// heard is skipped, and every skip is off with setSkipsInaudibleWork (false), the reference the
+// tests compare against:
+// - dry copy: only while the bypass crossfade is away from the processed signal (needsDryCopy);
+// - channel-mode mixes: not while settled on Dual Mono, where they change nothing (dualMonoSettled);
+// - room: its reverbs only while the room mix is above 0 or moving (roomInUse); roomActive
+//   remembers that it ran, so that it starts without a stale tail when it comes back;
+// - cabs: see CabEngine::workFor (a cab off, a cab the blend silences, a delay at 0);
+// - equaliser, UNMUD and the output stages skip themselves when bypassed, off or neutral.
 #include "plugin/TonvikAudioProcessor.h"
 
 #include <algorithm>
@@ -126,6 +136,7 @@ void TonvikAudioProcessor::releaseResources()
 
 void TonvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    // Denormals flushed; over-long blocks sliced.
     juce::ScopedNoDenormals noDenormals;
 
     const auto numChannels = buffer.getNumChannels();
@@ -145,6 +156,7 @@ void TonvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         return;
     }
 
+    // Channels: extra ones silent, a mono input duplicated.
     const bool markedClear = buffer.hasBeenCleared();
     if (! markedClear)
         for (int ch = 2; ch < numChannels; ++ch)
@@ -155,8 +167,8 @@ void TonvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     if (monoInput && ! markedClear)
         buffer.copyFrom (1, 0, buffer, 0, 0, n);
 
-    // The targets first: the dry copy is only read while the bypass crossfade is away from
-    // the processed signal.
+    // Dry copy for the bypass. The output targets first: the copy is only read while the
+    // bypass crossfade is away from the processed signal.
     const auto fsBlock = (double) (float) getSampleRate();
     outputStage.setBlockTargets (fsBlock);
 
@@ -171,6 +183,7 @@ void TonvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         }
     }
 
+    // Parameter snapshot; cab changes go to the engines and queue IR requests.
     // Consumed before the snapshot is read, so a change landing in between is never lost.
     const bool cabChanged = cabParamsChanged.exchange (false);
     const auto snapshot = snapshotCabParams();
@@ -192,6 +205,7 @@ void TonvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         cabEqualiser.markParametersChanged();
     cabEqualiser.setBlockTargets (fsBlock);
 
+    // Channel-mode ramp.
     const bool summed = monoInput || rawValueOr (tonvik::ids::monoStereoMode, 0.0f) > 0.5f;
     const auto modeTarget = summed ? 1.0f : 0.0f;
     if (! juce::approximatelyEqual (modeTarget, channelModeRamp.getTargetValue()))
@@ -208,6 +222,7 @@ void TonvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     // Settled on Dual Mono, the channel-mode mixes leave both channels as they are.
     dualMonoSettled = skipsInaudibleWork && ! channelModeRamp.isSmoothing() && channelModeRamp.getTargetValue() == 0.0f;
 
+    // Cab engines and the room send; then equaliser, UNMUD and the output stages.
     if (numChannels == 1)
         processCabsMono (buffer, n, snapshot);
     else

@@ -21,6 +21,17 @@
 #include <memory>
 #include <vector>
 
+/** The plug-in's processor. Its members are defined in several files of this folder:
+    - TonvikAudioProcessor.cpp: construction and teardown, bus layouts, tail, the raw-value
+      mirror, the cab parameter snapshot, createEditor (which calls the editor folder's
+      createEditorFor, declared in EditorFactory.h);
+    - SignalChain.cpp: prepareToPlay, processBlock, releaseResources and the cab and room steps
+      (the audio thread's side);
+    - UpdateCycle.cpp: the parameter listener, the async update, the timers, the convolvers'
+      service and cab reverts (the message thread's side), and the user-library hooks;
+    - DirtyTracking.cpp: baselines and the dirty mask; SlotState.cpp: A/B slots and switching;
+      SlotCopying.cpp: slot payloads, paste and copy; HostStateBlock.cpp: host state save and
+      restore; PresetHooks.cpp: the preset manager's hooks. */
 class TonvikAudioProcessor : public juce::AudioProcessor,
                              public juce::ChangeBroadcaster,
                              public juce::AsyncUpdater,

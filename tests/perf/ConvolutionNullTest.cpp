@@ -100,10 +100,11 @@ TEST_P (ConvolutionNull, OutputNullsAgainstOfflineConvolution)
     const auto input = makeWhiteNoise (length, 0.1, 11);
     const auto reference = convolveOffline (input, ir.getReadPointer (0), (size_t) ir.getNumSamples());
 
-    // Four slots built one after another take all four tail offsets.
+    // Four slots, one with each tail offset.
     for (int s = 0; s < 4; ++s)
     {
         ConvolverSlot slot;
+        slot.setTailPhase (s);
         slot.setBank (&bank);
         slot.prepare ({ c.rate, (juce::uint32) c.preparedBlock, 1 });
         if (c.factoryIR.empty())
@@ -160,7 +161,9 @@ INSTANTIATE_TEST_SUITE_P (
 
 //==============================================================================
 // The engine against the framework's convolution, which it replaced: every factory IR and a
-// 3 s user IR, at the rates a host is likely to run, must sound the same.
+// 3 s user IR, at the rates a host is likely to run, must sound the same. At another rate than
+// the IR's own, the framework gets the IR as the engine resamples it (the framework's own
+// interpolation colours it), scaled by the rates' ratio as both do.
 namespace
 {
 struct EngineNullCase
@@ -216,7 +219,14 @@ TEST_P (EngineAgainstFramework, OutputNullsAgainstTheFrameworkConvolution)
     juce::dsp::ConvolutionMessageQueue queue;
     juce::dsp::Convolution reference (juce::dsp::Convolution::NonUniform { 0 }, queue);
     auto irCopy = ir;
-    reference.loadImpulseResponse (std::move (irCopy), irRate, juce::dsp::Convolution::Stereo::no,
+    auto referenceRate = irRate;
+    if (irRate != c.rate)
+    {
+        ASSERT_TRUE (resampleIR (ir, irRate, c.rate, irCopy));
+        irCopy.applyGain ((float) (irRate / c.rate));
+        referenceRate = c.rate;
+    }
+    reference.loadImpulseResponse (std::move (irCopy), referenceRate, juce::dsp::Convolution::Stereo::no,
                                    juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
     reference.prepare ({ c.rate, (juce::uint32) blockSize, 1 });
 
