@@ -61,6 +61,23 @@ void append (Channels& into, const Channels& part)
         into[ch].insert (into[ch].end(), part[ch].begin(), part[ch].end());
 }
 
+/** Runs `input` through the chain piece by piece, with changes in between, collecting the output. */
+struct PiecewiseRun
+{
+    PiecewiseRun (ChainFixture& fixture, const Channels& signal) : f (fixture), input (signal), out (slice (signal, 0, 0)) {}
+
+    void until (int from, int to)
+    {
+        auto part = slice (input, from, to);
+        f.run (part);
+        append (out, part);
+    }
+
+    ChainFixture& f;
+    const Channels& input;
+    Channels out;
+};
+
 /** Counts of the work each stage did, summed over both channels where there are two. */
 struct WorkCounts
 {
@@ -264,13 +281,8 @@ TEST (InaudibleWork, OutputEqualsTheChainThatRunsEverything)
                     for (size_t i = (size_t) backAt; i < channel.size(); ++i)
                         channel[i] *= 1.0f + 1.0e-7f * (float) ((int) ((i * 7919) % 13) - 6);
 
-            Channels out = slice (input, 0, 0);
-            const auto runUntil = [&] (int from, int to)
-            {
-                auto part = slice (input, from, to);
-                f.run (part);
-                append (out, part);
-            };
+            PiecewiseRun piecewise (f, input);
+            const auto runUntil = [&] (int from, int to) { piecewise.until (from, to); };
 
             runUntil (0, quietAt);
             f.set ("cabEqBypass", 1.0f);
@@ -283,7 +295,7 @@ TEST (InaudibleWork, OutputEqualsTheChainThatRunsEverything)
             f.set ("cabBlend", c.blendAfter);
             runUntil (backAt, length);
             unmudReductionDb = f.processor->unmudStage.getBlockReduction();
-            return out;
+            return piecewise.out;
         };
 
         const auto everything = render (false, false);
@@ -341,13 +353,8 @@ TEST (InaudibleWork, ACabBroughtInByTheBlendSoundsAsIfItHadBeenRunning)
             f.prepare();
 
             auto input = testInput (fs, length, 0.1);
-            Channels out = slice (input, 0, 0);
-            const auto runUntil = [&] (int from, int to)
-            {
-                auto part = slice (input, from, to);
-                f.run (part);
-                append (out, part);
-            };
+            PiecewiseRun piecewise (f, input);
+            const auto runUntil = [&] (int from, int to) { piecewise.until (from, to); };
 
             runUntil (0, leaveAt);
             const auto kept = f.processor->cabEngines[0].getCabBlocksKept (c.end == 0.0f ? 2 : 1);
@@ -359,7 +366,7 @@ TEST (InaudibleWork, ACabBroughtInByTheBlendSoundsAsIfItHadBeenRunning)
             }
             runUntil (leaveAt + std::max (1, c.rampBlocks) * block, length);
             keptBlocks = kept;
-            return out;
+            return piecewise.out;
         };
 
         const auto everything = render (false);
