@@ -101,6 +101,9 @@ TEST (StandaloneSettings, OnlyAnAbsentOrGuardedFileIsHandedToTheFrameworksReader
         { "30,000 levels deep", deep, false },
         { "30,000 levels deep in a value's text", deepInText, false },
         { "over the size limit", oversize, false },
+        { "a long value of entity references", written.replace ("</PROPERTIES>", "<VALUE name=\"pad\" val=\""
+                                                  + nested ("", 100000, true) + "\"/></PROPERTIES>"), false },
+        { "a path with a few", written.replace ("</PROPERTIES>", "<VALUE name=\"lastStateFile\" val=\"/a &amp; b/&quot;c&quot;.xml\"/></PROPERTIES>"), true },
         { "garbage", juce::String::repeatedString ("\x01\xff garbage ", 1000), false },
         { "not XML", "audioSetup=1", false },
         { "cut short", written.substring (0, written.length() / 2), false },
