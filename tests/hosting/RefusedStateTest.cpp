@@ -121,17 +121,21 @@ void setSavedSettings (juce::AudioPluginInstance& plugin)
     findParameter (plugin, "Output")->setValueNotifyingHost (0.4f);
     settle (plugin);
 }
+
+/** The component's state with the saved settings; empty when the VST3 does not load. */
+Bytes savedComponentState()
+{
+    auto source = loadVst3();
+    if (source == nullptr)
+        return {};
+    setSavedSettings (*source);
+    return componentState (*componentOf (*source));
+}
 } // namespace
 
 TEST (RefusedState, Vst3SetStateReportsARefusedStateAndKeepsTheSettings)
 {
-    juce::MemoryBlock valid;
-    {
-        auto source = loadVst3();
-        ASSERT_NE (source, nullptr);
-        setSavedSettings (*source);
-        valid = componentState (*componentOf (*source));
-    }
+    const auto valid = savedComponentState();
     ASSERT_GT (valid.getSize(), refusedIdentifierSize + 2 * refusedSizeFieldSize);
 
     auto plugin = loadVst3();
@@ -180,13 +184,8 @@ TEST (RefusedState, Vst3ControllerRefusesWhatTheComponentRefused)
 {
     // A host such as Ardour hands the same bytes to the component's setState and then to
     // the controller's setComponentState, and counts a load as failed only when both refuse.
-    juce::MemoryBlock valid;
-    {
-        auto source = loadVst3();
-        ASSERT_NE (source, nullptr);
-        setSavedSettings (*source);
-        valid = componentState (*componentOf (*source));
-    }
+    const auto valid = savedComponentState();
+    ASSERT_GT (valid.getSize(), refusedIdentifierSize + 2 * refusedSizeFieldSize);
 
     Vst3DirectHost first, second;
     ASSERT_TRUE (first.isValid());
