@@ -103,7 +103,7 @@ void ColdTransforms (benchmark::State& state)
 {
     const auto size = (int) state.range (0);
     const auto pairs = (int) state.range (1);
-    const auto& fft = RealFft::ofSize (size);
+    const auto fft = RealFft::ofSize (size);
     std::vector<FftwBuffer> time, spectrum, scratch;
     for (int i = 0; i < 2; ++i)
     {
@@ -125,8 +125,8 @@ void ColdTransforms (benchmark::State& state)
             {
                 auto* re = spectrum[(size_t) p].data();
                 auto* im = re + size / 2;
-                fft.forward (time[(size_t) p].data(), re, im, scratch[(size_t) p].data());
-                fft.inverse (re, im, time[(size_t) p].data(), scratch[(size_t) p].data());
+                fft->forward (time[(size_t) p].data(), re, im, scratch[(size_t) p].data());
+                fft->inverse (re, im, time[(size_t) p].data(), scratch[(size_t) p].data());
                 if (p == 0)
                     split = std::chrono::steady_clock::now();
             }

@@ -47,6 +47,13 @@ target_compile_definitions(Tonvik PUBLIC
     JucePlugin_LV2URI="https://zelmora.example/plugins/tonvik")
 
 target_sources(Tonvik PRIVATE src/plugin/PluginEntry.cpp)
+# The Standalone app is ours: it checks its settings file before the framework reads it.
+if(TARGET Tonvik_Standalone)
+    target_sources(Tonvik_Standalone PRIVATE src/plugin/StandaloneApp.cpp)
+    target_compile_definitions(Tonvik_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
+    target_include_directories(Tonvik_Standalone PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
+    target_link_libraries(Tonvik_Standalone PRIVATE tonvik_core)
+endif()
 # The patched wrappers ask the processor through an interface header of the product.
 foreach(_format VST3 LV2)
     target_include_directories(Tonvik_${_format} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")

@@ -3,7 +3,8 @@
 #  - VST3: the private-data trailer of a saved state is bounds-checked before use and
 #    read by a checked reader; a stream is read to its end without overwriting itself.
 #  - VST3 and LV2: a state that the wrapper or the plug-in refuses is reported to the
-#    host as a failure (the plug-in answers through plugin/CheckedStateRestore.h).
+#    host as a failure (the plug-in answers through plugin/CheckedStateRestore.h); the
+#    VST3 controller's setComponentState refuses the same bytes as the component did.
 #  - LV2: the TTL's scale points carry plain parameter values (0, 1, 2 for a choice
 #    of three), matching lv2:minimum and lv2:maximum.
 #  - Linux message thread of the LV2 wrapper (and of VST3 until the host lends its run
@@ -77,13 +78,15 @@ function(tonvik_patch_plugin_wrappers)
     _tonvik_splice(vst3 "    void loadStateData (const void* data, int size)"
                         "    bool readFromMemoryStream (IBStream* state)"
                         "${patches}/Vst3LoadStateData.inc")
-    string(CONCAT set_state_reads
-        "            if (! getHostType().isFruityLoops() && readFromMemoryStream (state))\n"
-        "                return kResultTrue;\n\n"
-        "            if (readFromUnknownStream (state))\n"
-        "                return kResultTrue;\n")
-    string(REPLACE "return kResultTrue;" "return stateRefused ? kResultFalse : kResultTrue;" checked_reads "${set_state_reads}")
-    _tonvik_replace_once(vst3 "${set_state_reads}" "${checked_reads}")
+    _tonvik_splice(vst3 "    tresult PLUGIN_API setState (IBStream* state) override"
+                        "   #if JUCE_VST3_CAN_REPLACE_VST2"
+                        "${patches}/Vst3ComponentSetState.inc")
+    file(READ "${patches}/Vst3StateVerdict.inc" state_verdict)
+    _tonvik_replace_once(vst3 "    AudioProcessor* get() const noexcept      { return audioProcessor.get(); }\n"
+                              "${state_verdict}")
+    _tonvik_splice(vst3 "    tresult PLUGIN_API setComponentState (IBStream* stream) override"
+                        "        if (auto* pluginInstance = getPluginInstance())"
+                        "${patches}/Vst3SetComponentState.inc")
     tonvik_write_if_changed("${copy}/VST3/juce_VST3_Wrapper.cpp" "${vst3}")
 
     file(READ "${original}/LV2/juce_LV2_Client.cpp" lv2)
@@ -109,6 +112,7 @@ function(tonvik_patch_plugin_wrappers)
         "${original}/utility/juce_LinuxMessageThread.h" "${patches}/LinuxMessageThreadWait.inc"
         "${patches}/Vst3PrivateState.inc" "${patches}/Vst3SetState.inc" "${patches}/Vst3StreamRead.inc"
         "${patches}/Vst3LoadStateData.inc" "${patches}/Lv2RestoreStatus.inc"
+        "${patches}/Vst3ComponentSetState.inc" "${patches}/Vst3StateVerdict.inc" "${patches}/Vst3SetComponentState.inc"
         "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
 
     foreach(kind VST3 LV2)

@@ -4,7 +4,7 @@
 #include "irlibrary/UserIRJobs.h"
 
 /** The job bodies' view of UserCabLibraries, reached through the shared link from the
-    pool's worker. With the owner gone every check says stop and nothing is stored. */
+    job thread. With the owner gone every check says stop and nothing is stored. */
 class LibraryJobHost final : public tonvik::userir::JobHost
 {
 public:

@@ -6,10 +6,9 @@
 
 class UserCabLibraries;
 
-/** The only way a pool job reaches the libraries that started it. Jobs share
-    ownership of the link, not of the libraries: once shutdown has detached it, a job
-    that outlived the bounded shutdown wait finds no owner and stops, and can never
-    touch a destroyed object. */
+/** The only way a job reaches the libraries that started it. Jobs share ownership of
+    the link, not of the libraries: once shutdown has detached it, whatever a job still
+    does finds no owner, and can never touch a destroyed object. */
 class UserCabJobLink
 {
 public:
@@ -40,7 +39,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (UserCabJobLink)
 };
-
-/** Deletes a pool whose job is still running (stuck in a file read, say) once that
-    job has ended, from a detached thread, instead of killing the job's thread. */
-void releasePoolWhenIdle (std::unique_ptr<juce::ThreadPool> pool);

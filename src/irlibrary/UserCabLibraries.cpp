@@ -37,11 +37,6 @@ UserCabLibraries::UserCabLibraries() = default;
 UserCabLibraries::~UserCabLibraries()
 {
     shutdown();
-
-    // A job still stuck after the bounded wait keeps only the detached link; its pool
-    // is deleted once it ends rather than killing its thread.
-    if (pool->getNumJobs() > 0)
-        releasePoolWhenIdle (std::move (pool));
 }
 
 void UserCabLibraries::shutdown()
@@ -55,7 +50,7 @@ void UserCabLibraries::shutdown()
             ++g;
     }
 
-    pool->removeAllJobs (true, shutdownWaitMs);
+    jobThread.cancelAllAndWait();
     jobLink->detach();
 
     const juce::ScopedLock sl (lock);
@@ -72,11 +67,11 @@ void UserCabLibraries::submitJob (std::function<void (juce::ThreadPoolJob&)> bod
     try
     {
         // Checked and queued under the lock: shutdown sets its flag before it empties
-        // the pool, so no job can slip in behind it.
+        // the job thread, so no job can slip in behind it.
         const juce::ScopedLock sl (lock);
         if (shuttingDown.load())
             return;
-        pool->addJob (new Job (jobLink, std::move (body)), true);
+        jobThread.addJob (std::make_unique<Job> (jobLink, std::move (body)));
     }
     catch (...)
     {

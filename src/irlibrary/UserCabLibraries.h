@@ -1,6 +1,7 @@
 #pragma once
 
 #include "irlibrary/IRFileLoader.h"
+#include "irlibrary/SerialJobThread.h"
 #include "irlibrary/UserCabJobLink.h"
 #include "irlibrary/UserCabsState.h"
 #include "irlibrary/UserIRBank.h"
@@ -17,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-/** Owner of both cabs' user IR libraries and the one-thread pool that loads them.
+/** Owner of both cabs' user IR libraries and the one job thread that loads them.
 
     A job builds a LoadResult without touching shared members, stores it under `lock`
     as the cab's pending result and calls onResultsReady; applyPendingResults then
@@ -63,18 +64,16 @@ public:
     UserCabLibraries();
     ~UserCabLibraries();
 
-    /** Cancels every job, waits at most shutdownWaitMs for the pool to be idle, cuts
-        the jobs' link to this object, drops pending results and clears the callbacks.
-        Safe to call more than once. */
+    /** Cancels every job and waits for the running one to stop (the jobs look at their
+        flag between files), cuts the jobs' link to this object, drops pending results
+        and clears the callbacks. Safe to call more than once. */
     void shutdown();
 
-    static constexpr int shutdownWaitMs = 2000;
-
-    /** Runs `body` on the pool; dropped once shutdown has begun. A body that uses this
-        object must not outlive it: prefer submitLinkedJob. */
+    /** Runs `body` on the job thread; dropped once shutdown has begun. A body that uses
+        this object must not outlive it: prefer submitLinkedJob. */
     void submitJob (std::function<void (juce::ThreadPoolJob&)> body);
 
-    /** Runs `body` on the pool with a host that reaches this object only through the
+    /** Runs `body` on the job thread with a host that reaches this object only through the
         job link, so the body can outlive it safely. */
     void submitLinkedJob (std::function<void (tonvik::userir::JobHost&)> body);
 
@@ -139,7 +138,7 @@ public:
     static int cabIndexFor (int cab) noexcept { return cab == 2 ? 1 : 0; }
 
     double getTailSeconds (int cabIndex) const noexcept { return tailSeconds[(size_t) juce::jlimit (0, 1, cabIndex)].load(); }
-    int getNumJobs() const { return pool->getNumJobs(); }
+    int getNumJobs() const { return jobThread.getNumJobs(); }
 
     std::function<void (int cab, int index)> onSelectionChanged;
     std::function<void()> onResultsReady;
@@ -167,7 +166,7 @@ private:
     void cancelRequestLocked (int cabIndex);
 
     std::shared_ptr<UserCabJobLink> jobLink = std::make_shared<UserCabJobLink> (*this);
-    std::unique_ptr<juce::ThreadPool> pool = std::make_unique<juce::ThreadPool> (1);
+    SerialJobThread jobThread { "tonvik user IRs" };
 
     JUCE_DECLARE_NON_COPYABLE (UserCabLibraries)
 };

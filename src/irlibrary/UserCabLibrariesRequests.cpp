@@ -1,4 +1,4 @@
-// The saved-state side of UserCabLibraries and the two requests that start pool jobs.
+// The saved-state side of UserCabLibraries and the two requests that start the jobs.
 #include "irlibrary/LibraryJobHost.h"
 #include "irlibrary/UserCabLibraries.h"
 #include "irlibrary/UserCabsTree.h"

@@ -1,6 +1,5 @@
+#include "engine/cabpath/FftwRealTransform.h"
 #include "plugin/TonvikAudioProcessor.h"
-
-#include <fftw3.h>
 
 // In an Audio Unit build JUCE's wrapper exports JuceAUFactory and, from the AU
 // export prefix "tonvikAU" set in the build, tonvikAUFactory returning the same factory.
@@ -12,14 +11,15 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 namespace
 {
 /** Constructed when the plug-in library is loaded, so destroyed after every static made
-    later, when the library is unloaded (or the program ends). By then the host has deleted
-    every instance and with them every FFT plan, and FFTW's planner is released too. */
+    later, when the library is unloaded or the program ends. A host that ends without
+    deleting its instances may still be running them on its audio threads: their
+    transforms stay, and FFTW's planner goes with the last of them. */
 struct FftwPlannerRelease
 {
     FftwPlannerRelease() = default;
     FftwPlannerRelease (const FftwPlannerRelease&) = delete;
     FftwPlannerRelease& operator= (const FftwPlannerRelease&) = delete;
-    ~FftwPlannerRelease() { fftwf_cleanup(); }
+    ~FftwPlannerRelease() { RealFft::releaseCache(); }
 };
 
 const FftwPlannerRelease fftwPlannerRelease;

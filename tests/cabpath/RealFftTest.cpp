@@ -35,14 +35,14 @@ TEST (RealFft, ForwardIsTwiceTheSpectrumWithTheLastBinBesideTheFirst)
     for (const int size : { 16, 32, 128, 256, 1024, 4096 })
     {
         SCOPED_TRACE (size);
-        const auto& fft = RealFft::ofSize (size);
+        const auto fft = RealFft::ofSize (size);
         Transformed buffers (size);
         juce::Random random (size);
         std::vector<float> x ((size_t) size);
         for (int i = 0; i < size; ++i)
             x[(size_t) i] = buffers.time.data()[i] = random.nextFloat() * 2.0f - 1.0f;
 
-        fft.forward (buffers.time.data(), buffers.re.data(), buffers.im.data(), buffers.scratch.data());
+        fft->forward (buffers.time.data(), buffers.re.data(), buffers.im.data(), buffers.scratch.data());
 
         const auto expected = directSpectrum (x);
         double worst = 0.0;
@@ -65,15 +65,15 @@ TEST (RealFft, InverseOfForwardIsTheSignalTimesTwiceTheSize)
     for (const int size : { 16, 32, 256, 2048 })
     {
         SCOPED_TRACE (size);
-        const auto& fft = RealFft::ofSize (size);
+        const auto fft = RealFft::ofSize (size);
         Transformed buffers (size);
         std::vector<float> x ((size_t) size);
         for (int i = 0; i < size; ++i)
             x[(size_t) i] = buffers.time.data()[i] = (float) (std::sin (0.37 * i) + 0.25 * std::cos (2.9 * i) + (i == 3 ? 1.0 : 0.0));
 
-        fft.forward (buffers.time.data(), buffers.re.data(), buffers.im.data(), buffers.scratch.data());
+        fft->forward (buffers.time.data(), buffers.re.data(), buffers.im.data(), buffers.scratch.data());
         buffers.time.clear();
-        fft.inverse (buffers.re.data(), buffers.im.data(), buffers.time.data(), buffers.scratch.data());
+        fft->inverse (buffers.re.data(), buffers.im.data(), buffers.time.data(), buffers.scratch.data());
 
         float worst = 0.0f;
         for (int i = 0; i < size; ++i)

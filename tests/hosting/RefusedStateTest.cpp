@@ -3,6 +3,7 @@
 // a state that it applies is reported as applied.
 #include "HostingSupport.h"
 #include "Lv2DirectHost.h"
+#include "Vst3DirectHost.h"
 
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <public.sdk/source/common/memorystream.h>
@@ -120,17 +121,21 @@ void setSavedSettings (juce::AudioPluginInstance& plugin)
     findParameter (plugin, "Output")->setValueNotifyingHost (0.4f);
     settle (plugin);
 }
+
+/** The component's state with the saved settings; empty when the VST3 does not load. */
+Bytes savedComponentState()
+{
+    auto source = loadVst3();
+    if (source == nullptr)
+        return {};
+    setSavedSettings (*source);
+    return componentState (*componentOf (*source));
+}
 } // namespace
 
 TEST (RefusedState, Vst3SetStateReportsARefusedStateAndKeepsTheSettings)
 {
-    juce::MemoryBlock valid;
-    {
-        auto source = loadVst3();
-        ASSERT_NE (source, nullptr);
-        setSavedSettings (*source);
-        valid = componentState (*componentOf (*source));
-    }
+    const auto valid = savedComponentState();
     ASSERT_GT (valid.getSize(), refusedIdentifierSize + 2 * refusedSizeFieldSize);
 
     auto plugin = loadVst3();
@@ -173,6 +178,51 @@ TEST (RefusedState, Vst3SetStateReportsARefusedStateAndKeepsTheSettings)
     EXPECT_EQ (setComponentState (component, valid), Steinberg::kResultOk);
     EXPECT_FALSE (componentState (component) == before);
     EXPECT_NE (setComponentState (component, {}), Steinberg::kResultOk);
+}
+
+TEST (RefusedState, Vst3ControllerRefusesWhatTheComponentRefused)
+{
+    // A host such as Ardour hands the same bytes to the component's setState and then to
+    // the controller's setComponentState, and counts a load as failed only when both refuse.
+    const auto valid = savedComponentState();
+    ASSERT_GT (valid.getSize(), refusedIdentifierSize + 2 * refusedSizeFieldSize);
+
+    Vst3DirectHost first, second;
+    ASSERT_TRUE (first.isValid());
+    ASSERT_TRUE (second.isValid());
+    const auto before = first.getState();
+    ASSERT_FALSE (before == valid);
+
+    int refused = 0;
+    for (const auto& c : vst3Cases (valid))
+    {
+        SCOPED_TRACE (c.name);
+        const auto damaged = c.damage (valid);
+        const auto component = first.setState (damaged);
+        const auto controller = first.setComponentState (damaged);
+        if (component != Steinberg::kResultOk)
+        {
+            ++refused;
+            EXPECT_EQ (controller, Steinberg::kResultFalse);
+            // Per instance: one that was never handed these bytes does not refuse them.
+            EXPECT_NE (second.setComponentState (damaged), Steinberg::kResultFalse);
+        }
+        else
+        {
+            EXPECT_NE (controller, Steinberg::kResultFalse);
+        }
+        EXPECT_NE (first.setComponentState (valid), Steinberg::kResultFalse) << "other bytes are not refused";
+        ASSERT_EQ (first.setState (before), Steinberg::kResultOk);
+        EXPECT_NE (first.setComponentState (before), Steinberg::kResultFalse);
+    }
+    EXPECT_GE (refused, 20);
+    std::cout << "VST3 controller: " << refused << " damaged states refused by both\n";
+
+    // An empty state, and the valid one after a refusal.
+    EXPECT_NE (first.setState ({}), Steinberg::kResultOk);
+    EXPECT_EQ (first.setComponentState ({}), Steinberg::kResultFalse);
+    EXPECT_EQ (first.setState (valid), Steinberg::kResultOk);
+    EXPECT_NE (first.setComponentState (valid), Steinberg::kResultFalse);
 }
 
 TEST (RefusedState, Lv2RestoreReportsARefusedStateAndKeepsTheSettings)

@@ -181,37 +181,76 @@ TEST (UserCabLibrariesJobs, TheNoticeQueueKeepsOnlyTheNewest)
     EXPECT_TRUE (libs.messages[libs.messages.size() - 1].contains ("missing39.wav"));
 }
 
-TEST (UserCabLibrariesJobs, ShutdownWaitIsBoundedAndAStragglerOutlivesItsOwner)
+namespace
 {
-    juce::WaitableEvent entered, release, done;
-    std::atomic<bool> stopSeen { false }, stored { true };
-
-    auto libs = std::make_unique<UserCabLibraries>();
-    std::atomic<int> readyCalls { 0 };
-    libs->onResultsReady = [&] { ++readyCalls; };
-    const auto generation = libs->beginRequest (0);
-
-    // A job stuck where it cannot look at its exit flag, like a read from a hung disk.
-    libs->submitLinkedJob ([&, generation] (JobHost& host)
+/** Something a job holds whose release holds up the job thread, as a worker starved by
+    a loaded machine would be held up after its job returned. */
+struct SlowRelease
+{
+    SlowRelease (int ms, std::atomic<bool>& releasedFlag) : holdMs (ms), released (releasedFlag) {}
+    ~SlowRelease()
     {
-        entered.signal();
-        release.wait (30000);
-        stopSeen = host.shouldStop (0, generation);
-        CabOutcome outcome;
-        outcome.ok = true;
-        stored = host.storeResult (0, generation, true, std::move (outcome));
-        host.resultsReady();
-        done.signal();
-    });
-    ASSERT_TRUE (entered.wait (5000));
+        juce::Thread::sleep (holdMs);
+        released = true;
+    }
+    const int holdMs;
+    std::atomic<bool>& released;
+};
+} // namespace
 
-    const auto started = juce::Time::getMillisecondCounter();
-    libs.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started, (juce::uint32) UserCabLibraries::shutdownWaitMs + 5000);
+TEST (UserCabLibrariesJobs, DeletionWaitsForTheRunningJobHoweverLongItTakes)
+{
+    // The longest holds are past the half second after which the framework's pool used to
+    // kill a worker (and with it the host); a killed thread ends this process.
+    for (const int holdMs : { 700, 0, 1, 3, 650, 0, 2, 5, 0, 600 })
+    {
+        for (int cycle = 0; cycle < (holdMs > 100 ? 1 : 20); ++cycle)
+        {
+            SCOPED_TRACE (juce::String (holdMs) + " ms, cycle " + juce::String (cycle));
+            juce::WaitableEvent entered, deleting;
+            std::atomic<bool> stopSeen { false }, stored { true }, bodyEnded { false }, released { false };
 
-    release.signal();
-    ASSERT_TRUE (done.wait (5000));
-    EXPECT_TRUE (stopSeen.load());
-    EXPECT_FALSE (stored.load());
-    EXPECT_EQ (readyCalls.load(), 0);
+            auto libs = std::make_unique<UserCabLibraries>();
+            const auto generation = libs->beginRequest (0);
+
+            libs->submitLinkedJob ([&, generation, holdMs, slow = std::make_shared<SlowRelease> (holdMs, released)] (JobHost& host)
+            {
+                entered.signal();
+                // A read that does not look at the flag, then the job's cancellation point.
+                deleting.wait (10000);
+                juce::Thread::sleep (holdMs);
+                stopSeen = host.shouldStop (0, generation);
+                CabOutcome outcome;
+                outcome.ok = true;
+                stored = host.storeResult (0, generation, true, std::move (outcome));
+                host.resultsReady();
+                bodyEnded = true;
+            });
+            ASSERT_TRUE (entered.wait (10000));
+
+            deleting.signal();
+            libs.reset();
+
+            EXPECT_TRUE (bodyEnded.load()) << "deletion returned before the job did";
+            EXPECT_TRUE (released.load()) << "deletion returned before the job was deleted";
+            EXPECT_TRUE (stopSeen.load());
+            EXPECT_FALSE (stored.load());
+        }
+    }
+}
+
+TEST (UserCabLibrariesJobs, DeletionWhileRealImportsRun)
+{
+    ScratchFolder scratch;
+    for (int i = 0; i < 200; ++i)
+        scratch.write ("many/" + juce::String (i) + ".wav", shortIR);
+
+    juce::Random random (11);
+    for (int cycle = 0; cycle < 40; ++cycle)
+    {
+        auto libs = std::make_unique<UserCabLibraries>();
+        libs->importFiles (1 + cycle % 2, { scratch.folder.getChildFile ("many") });
+        juce::Thread::sleep (random.nextInt (20));
+        libs.reset();
+    }
 }

@@ -126,22 +126,33 @@ TEST (ProcessorSpine, ItsOnlyThreadIsTheUserLibraryLoader)
 
 TEST (ProcessorSpine, TeardownWaitsForARunningBackgroundJob)
 {
-    std::atomic<bool> jobStarted { false }, jobFinished { false };
+    // The job ignores cancellation for a while, as a job stuck in file I/O would, and then
+    // holds up its thread while it is deleted, as a starved worker would: the last hold is
+    // past the half second after which the framework's pool killed its worker.
+    for (const int releaseMs : { 0, 700 })
+    {
+        std::atomic<bool> jobStarted { false }, jobFinished { false }, jobDeleted { false };
+        const auto releasedSlowly = [&, releaseMs] (void*)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (releaseMs));
+            jobDeleted = true;
+        };
 
-    auto processor = std::make_unique<TonvikAudioProcessor>();
-    processor->userCabs.submitJob ([&] (juce::ThreadPoolJob& job) {
-        jobStarted = true;
-        // Ignores cancellation for a while, as a job stuck in file I/O would.
-        std::this_thread::sleep_for (std::chrono::milliseconds (150));
-        juce::ignoreUnused (job);
-        jobFinished = true;
-    });
+        auto processor = std::make_unique<TonvikAudioProcessor>();
+        processor->userCabs.submitJob ([&, held = std::shared_ptr<void> (nullptr, releasedSlowly)] (juce::ThreadPoolJob& job) {
+            jobStarted = true;
+            std::this_thread::sleep_for (std::chrono::milliseconds (150));
+            juce::ignoreUnused (job);
+            jobFinished = true;
+        });
 
-    while (! jobStarted.load())
-        std::this_thread::yield();
+        while (! jobStarted.load())
+            std::this_thread::yield();
 
-    processor.reset();
-    EXPECT_TRUE (jobFinished.load());
+        processor.reset();
+        EXPECT_TRUE (jobFinished.load());
+        EXPECT_TRUE (jobDeleted.load());
+    }
 }
 
 TEST (ProcessorSpine, NoJobIsAcceptedAfterShutdown)

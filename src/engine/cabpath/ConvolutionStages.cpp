@@ -13,7 +13,7 @@ void StageStorage::build (const float* ir, int taps, int partitionSize)
     size = partitionSize;
     stride = size;
     numPartitions = std::max (1, (taps + size - 1) / size);
-    fft = &RealFft::ofSize (2 * size);
+    fft = RealFft::ofSize (2 * size);
 
     window = FftwBuffer ((size_t) 2 * (size_t) size);
     timeOut = FftwBuffer ((size_t) 2 * (size_t) size);

@@ -30,7 +30,7 @@ protected:
         `from` is 0) times IR partitions from..from+count-1. */
     void accumulate (float* accRe, float* accIm, int newestSlot, int from, int count) noexcept;
 
-    const RealFft* fft = nullptr;
+    RealFft::Ptr fft;
     int size = 0, stride = 0, numPartitions = 0; // a split spectrum holds `stride` = `size` of each part
     FftwBuffer irSpectra, inputSpectra;
     FftwBuffer window, complexScratch, timeOut;

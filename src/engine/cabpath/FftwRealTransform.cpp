@@ -50,28 +50,80 @@ void FftwBuffer::clear() noexcept
 }
 
 //==============================================================================
-const RealFft& RealFft::ofSize (int size)
+namespace
 {
-    // FFTW's planner is not thread-safe; plans live as long as the process (or the library).
-    static std::mutex plannerLock;
-    static std::map<int, std::unique_ptr<RealFft>> plans;
+/** FFTW's planner is not thread-safe: plans are made and destroyed under `lock`. */
+struct PlanCache
+{
+    std::mutex lock;
+    std::map<int, RealFft::Ptr> transforms;
+    int livePlans = 0;     // transforms that exist, cached or not
+    bool released = false; // the library is going: clean up with the last plan
+};
 
-    const std::lock_guard<std::mutex> lock (plannerLock);
-    auto& entry = plans[size];
-    if (entry == nullptr)
+/** Never destroyed: a transform held by an engine may go after every static destructor
+    of the library has run. Its storage is part of the library, so nothing stays on the
+    heap once the cache is released and the last transform is gone. */
+PlanCache& planCache()
+{
+    alignas (PlanCache) static unsigned char storage[sizeof (PlanCache)];
+    static auto* const cache = new (storage) PlanCache();
+    return *cache;
+}
+} // namespace
+
+RealFft::Ptr RealFft::ofSize (int size)
+{
+    auto& cache = planCache();
+    const std::lock_guard<std::mutex> lock (cache.lock);
+    if (auto found = cache.transforms.find (size); found != cache.transforms.end())
+        return found->second;
+
+    // Planned on FFTW's own aligned storage, as every buffer it will run on.
+    const auto half = size / 2;
+    FftwBuffer time ((size_t) size), spectrum ((size_t) size + 2);
+    auto* samples = reinterpret_cast<fftwf_complex*> (time.data());
+    auto* bins = reinterpret_cast<fftwf_complex*> (spectrum.data());
+    auto* forwardPlan = fftwf_plan_dft_1d (half, samples, bins, FFTW_FORWARD, FFTW_ESTIMATE);
+    auto* inversePlan = fftwf_plan_dft_1d (half, bins, samples, FFTW_BACKWARD, FFTW_ESTIMATE);
+    if (forwardPlan == nullptr || inversePlan == nullptr)
     {
-        // Planned on FFTW's own aligned storage, as every buffer it will run on.
-        const auto half = size / 2;
-        FftwBuffer time ((size_t) size), spectrum ((size_t) size + 2);
-        auto* samples = reinterpret_cast<fftwf_complex*> (time.data());
-        auto* bins = reinterpret_cast<fftwf_complex*> (spectrum.data());
-        auto* forwardPlan = fftwf_plan_dft_1d (half, samples, bins, FFTW_FORWARD, FFTW_ESTIMATE);
-        auto* inversePlan = fftwf_plan_dft_1d (half, bins, samples, FFTW_BACKWARD, FFTW_ESTIMATE);
-        if (forwardPlan == nullptr || inversePlan == nullptr)
-            throw std::bad_alloc();
-        entry = std::make_unique<RealFft> (size, forwardPlan, inversePlan);
+        fftwf_destroy_plan (forwardPlan);
+        fftwf_destroy_plan (inversePlan);
+        throw std::bad_alloc();
     }
-    return *entry;
+
+    ++cache.livePlans;
+    Ptr transform;
+    try
+    {
+        transform = std::make_shared<RealFft> (size, forwardPlan, inversePlan);
+    }
+    catch (...)
+    {
+        // Not constructed, so its destructor will not run: undo here, still under the lock.
+        fftwf_destroy_plan (forwardPlan);
+        fftwf_destroy_plan (inversePlan);
+        --cache.livePlans;
+        throw;
+    }
+    if (! cache.released)
+        cache.transforms[size] = transform;
+    return transform;
+}
+
+void RealFft::releaseCache()
+{
+    auto& cache = planCache();
+    std::map<int, Ptr> dropped;
+    {
+        const std::lock_guard<std::mutex> lock (cache.lock);
+        cache.released = true;
+        dropped.swap (cache.transforms);
+        if (cache.livePlans == 0)
+            fftwf_cleanup();
+    }
+    // Each transform that nobody else holds is destroyed here, taking the lock itself.
 }
 
 RealFft::RealFft (int numPoints, void* forward, void* inverse)
@@ -88,8 +140,12 @@ RealFft::RealFft (int numPoints, void* forward, void* inverse)
 
 RealFft::~RealFft()
 {
+    auto& cache = planCache();
+    const std::lock_guard<std::mutex> lock (cache.lock);
     fftwf_destroy_plan (static_cast<fftwf_plan> (forwardPlan));
     fftwf_destroy_plan (static_cast<fftwf_plan> (inversePlan));
+    if (--cache.livePlans == 0 && cache.released)
+        fftwf_cleanup();
 }
 
 void RealFft::forward (const float* time, float* re, float* im, float* scratch) const noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 /** Zeroed float storage from FFTW's own allocator, aligned for its SIMD code. Move-only. */
 class FftwBuffer
@@ -28,12 +29,23 @@ private:
 /** An out-of-place real FFT of one size, run as FFTW's complex transform of half the size
     and one pass into split spectra (see SplitSpectra.h). Plans and twiddles come from a
     process-wide cache that is filled under a lock and never on the audio thread; running
-    them on FftwBuffer storage is thread-safe and allocates nothing. */
+    them on FftwBuffer storage is thread-safe and allocates nothing.
+
+    Whoever runs a transform holds it: a transform lives as long as the cache or an
+    engine holds it, so no static destructor can take it from an engine that a host
+    still runs while the library is being unloaded or the process ends. */
 class RealFft
 {
 public:
+    using Ptr = std::shared_ptr<const RealFft>;
+
     /** Never on the audio thread. `size` is a power of two, at least 16. */
-    static const RealFft& ofSize (int size);
+    static Ptr ofSize (int size);
+
+    /** When the library is unloaded or the program ends: the cache lets go of its
+        transforms, and FFTW's planner is cleaned up as soon as no transform is left,
+        now or when the last holder lets go. Transforms asked for later are not cached. */
+    static void releaseCache();
 
     int getSize() const noexcept { return size; }
 
@@ -45,7 +57,7 @@ public:
     void inverse (const float* re, const float* im, float* time, float* scratch) const noexcept;
 
     RealFft (int numPoints, void* forward, void* inverse);
-    /** With the cache, when the process ends or the library is unloaded. */
+    /** With its last holder, off the audio thread. */
     ~RealFft();
 
     RealFft (const RealFft&) = delete;

@@ -1,0 +1,93 @@
+// The Standalone app: the framework's window around the plug-in, with its settings file
+// (audio device, the plug-in's state) checked before the framework's reader sees it.
+// A file that fails the check is not read: the app starts as it does the first time,
+// and the settings saved when it quits take the file's place.
+#include "plugin/StandaloneSettingsCheck.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_plugin_client/juce_audio_plugin_client.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+namespace
+{
+class TonvikStandaloneApp final : public juce::JUCEApplication
+{
+public:
+    const juce::String getApplicationName() override { return juce::CharPointer_UTF8 (JucePlugin_Name); }
+    const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void anotherInstanceStarted (const juce::String&) override {}
+
+    void initialise (const juce::String&) override
+    {
+        juce::PropertiesFile::Options options;
+        options.applicationName = getApplicationName();
+        options.filenameSuffix = ".settings";
+        options.osxLibrarySubFolder = "Application Support";
+       #if JUCE_LINUX || JUCE_BSD
+        options.folderName = "~/.config";
+       #endif
+
+        const auto file = options.getDefaultFile();
+        if (tonvik::plugin::canReadStandaloneSettings (file))
+        {
+            settings = std::make_unique<juce::PropertiesFile> (options);
+        }
+        else
+        {
+            // Nothing to read in a new file beside it; it replaces the old one on quitting.
+            replacement = std::make_unique<juce::TemporaryFile> (file);
+            settings = std::make_unique<juce::PropertiesFile> (replacement->getFile(), options);
+        }
+
+        window = std::make_unique<juce::StandaloneFilterWindow> (
+            getApplicationName(),
+            juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+            settings.get(), false);
+        window->setVisible (true);
+    }
+
+    void shutdown() override
+    {
+        window = nullptr;
+        if (settings != nullptr)
+            settings->saveIfNeeded();
+        if (replacement != nullptr && replacement->getFile().existsAsFile())
+            replacement->overwriteTargetFileWithTemporary();
+        settings = nullptr;
+        replacement = nullptr;
+    }
+
+    void systemRequestedQuit() override
+    {
+        if (window != nullptr)
+            window->pluginHolder->savePluginState();
+
+        if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
+        {
+            juce::Timer::callAfterDelay (100, []
+            {
+                if (auto* app = juce::JUCEApplicationBase::getInstance())
+                    app->systemRequestedQuit();
+            });
+        }
+        else
+        {
+            quit();
+        }
+    }
+
+private:
+    std::unique_ptr<juce::TemporaryFile> replacement;
+    std::unique_ptr<juce::PropertiesFile> settings;
+    std::unique_ptr<juce::StandaloneFilterWindow> window;
+};
+} // namespace
+
+juce::JUCEApplicationBase* juce_CreateApplication();
+juce::JUCEApplicationBase* juce_CreateApplication()
+{
+    return new TonvikStandaloneApp();
+}
