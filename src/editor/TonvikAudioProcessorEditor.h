@@ -6,6 +6,7 @@
 #include "editor/EditorClock.h"
 #include "editor/EditorPanels.h"
 #include "editor/PresetRow.h"
+#include "editor/UserIRChooserLook.h"
 #include "editor/EditorShortcuts.h"
 #include "presetui/PresetListScan.h"
 #include "presetui/SlotActions.h"
@@ -190,6 +191,7 @@ public:
     BarButton manualButton, websiteButton, shortcutButton, clipButton, monoStereoButton;
     juce::Image logoImage;
     zlmUiShortcuts::Subscription shortcutSubscription;
+    UserIRChooserLook userIrChooserLook; // outlives the chooser
     std::unique_ptr<juce::FileChooser> userIrChooser;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> outputAttachment, pushAttachment,
                                                                           sizeAttachment;
