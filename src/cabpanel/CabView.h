@@ -60,6 +60,11 @@ public:
         and not at all while the panel is not on screen. */
     static constexpr int frameTickMs = 16;
     static constexpr int idlePollMs = 125;
+    /** Once settled for restAfterMs, it polls every restingPollMs. */
+    static constexpr int restAfterMs = 2000;
+    static constexpr int restingPollMs = 250;
+    /** While polling slowly, how often the panel asks whether it is still on screen. */
+    static constexpr int idleVisibilityCheckMs = 1000;
     /** Ticks every frame from now on until the panel has settled again. */
     void wakeTicks();
 
@@ -77,6 +82,9 @@ public:
 
     std::function<void (int, int)> onRandomised;
     std::function<void()> onAlign;
+    /** Called at every tick (each frame while the panel moves, each poll while it rests), so
+        the editor can look at its own flags without a timer of its own. */
+    std::function<void()> onTick;
 
 private:
     friend struct CabViewTestAccess;
@@ -110,7 +118,7 @@ private:
     void repaintAround (const juce::Component& c, int margin);
     void endActiveDragGestures();
     bool isSettled (juce::uint32 nowMs) const;
-    void paceTicks (bool settled);
+    void paceTicks (bool settled, juce::uint32 nowMs);
 
     void renderBackground();
     void drawToggleSwitch (juce::Graphics&, float centreX, float position);
@@ -158,6 +166,8 @@ private:
     juce::Image backgroundImage;
     std::unique_ptr<juce::Drawable> wordmark;
     juce::uint32 lastTimerTickMs = 0;
+    juce::uint32 lastVisibilityCheckMs = 0, settledSinceMs = 0;
+    bool lastOnScreen = false, settledBefore = false;
     int meterStamp = 0;
     int meterStaleTicks = 0;
     float meterHeldDb = 0.0f, meterShownDb = 0.0f;

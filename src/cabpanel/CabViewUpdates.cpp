@@ -78,12 +78,18 @@ void CabView::wakeTicks()
     if (isTimerRunning() && getTimerInterval() == frameTickMs)
         return;
     lastTimerTickMs = now();
+    settledBefore = false;
     startTimer (frameTickMs);
 }
 
-void CabView::paceTicks (bool settled)
+void CabView::paceTicks (bool settled, juce::uint32 nowMs)
 {
-    const auto interval = settled ? idlePollMs : frameTickMs;
+    if (settled && ! settledBefore)
+        settledSinceMs = nowMs;
+    settledBefore = settled;
+    const auto interval = ! settled ? frameTickMs
+                        : millisecondsBetween (settledSinceMs, nowMs) >= (juce::uint32) restAfterMs ? restingPollMs
+                                                                                                   : idlePollMs;
     if (! isTimerRunning() || getTimerInterval() != interval)
         startTimer (interval);
 }
@@ -124,9 +130,16 @@ void CabView::timerCallback()
     const auto dt = juce::jmin (0.1f, (float) millisecondsBetween (lastTimerTickMs, nowMs) * 0.001f);
     lastTimerTickMs = nowMs;
 
-    // The one question per tick whether the panel is on screen (on Linux a round trip to the X
-    // server). Off screen the ticks stop after this one; the next paint wakes the panel again.
-    const auto onScreen = hover::isOnScreen (*this);
+    // Whether the panel is on screen (on Linux a round trip to the X server): asked every frame
+    // tick, and once a second while polling slowly. Off screen the ticks stop; the next paint
+    // wakes the panel again.
+    const auto polling = getTimerInterval() != frameTickMs;
+    if (! polling || millisecondsBetween (lastVisibilityCheckMs, nowMs) >= (juce::uint32) idleVisibilityCheckMs)
+    {
+        lastOnScreen = hover::isOnScreen (*this);
+        lastVisibilityCheckMs = nowMs;
+    }
+    const auto onScreen = lastOnScreen;
     const auto hoverMoving = hover::tick (*this, dt, onScreen);
     animateLeds (false, dt);
     stepMeter();
@@ -172,8 +185,11 @@ void CabView::timerCallback()
         if (selector->flashStartMs != 0 && millisecondsBetween (selector->flashStartMs, nowMs) <= 349)
             selector->repaint();
 
+    if (onTick)
+        onTick();
+
     if (onScreen)
-        paceTicks (! hoverMoving && isSettled (nowMs));
+        paceTicks (! hoverMoving && isSettled (nowMs), nowMs);
     else
         stopTimer();
     zelmora::ui::dispatchQueuedWindowEvents();

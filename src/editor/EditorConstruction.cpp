@@ -83,6 +83,13 @@ TonvikAudioProcessorEditor::TonvikAudioProcessorEditor (TonvikAudioProcessor& p)
             if (safeThis != nullptr)
                 safeThis->alignCabs (0, 0, false);
         };
+        // Requests raised off the message thread are found at the panel's next tick, so
+        // that a resting editor wakes for one poll, not two.
+        cabView->onTick = [safeThis]
+        {
+            if (safeThis != nullptr && safeThis->rtAsync.pending.load())
+                safeThis->rtAsync.timerCallback();
+        };
     }
 
     setupKnob (outputKnob, "white");
@@ -299,7 +306,7 @@ TonvikAudioProcessorEditor::TonvikAudioProcessorEditor (TonvikAudioProcessor& p)
 
     setSize (editorWidth, editorHeight);
 
-    rtAsync.start (16, 100);
+    rtAsync.start (16, requestBackstopMs);
 
     headerUnderlay.setPair (0, &prevPresetButton, &presetNameButton);
     headerUnderlay.setPair (1, &presetNameButton, &nextPresetButton);

@@ -374,7 +374,15 @@ void TonvikAudioProcessorEditor::openManualOrWebsite (bool website)
         return;
     }
 
-    if (! openLink || ! openLink (target))
-        showPresetMessage (website ? "Website" : "Manual",
-                           "No web browser could be started to open " + target.toString (false) + ".");
+    const SafePointer<TonvikAudioProcessorEditor> safeThis (this);
+    auto reportFailure = [safeThis, website, target] (bool opened)
+    {
+        if (! opened && safeThis != nullptr && ! safeThis->shuttingDown.load())
+            safeThis->showPresetMessage (website ? "Website" : "Manual",
+                                         "No web browser could be started to open " + target.toString (false) + ".");
+    };
+    if (openLink)
+        openLink (target, std::move (reportFailure));
+    else
+        reportFailure (false);
 }

@@ -59,6 +59,7 @@ TonvikAudioProcessorEditor::~TonvikAudioProcessorEditor()
         cabView->setCabMenuCallback ({});
         cabView->onRandomised = nullptr;
         cabView->onAlign = nullptr;
+        cabView->onTick = nullptr;
     }
 
     slotAButton.onPopupClick = nullptr;

@@ -15,5 +15,5 @@ void TonvikAudioProcessorEditor::openUserCabPicker (int cab)
             return;
         safeThis->userIrChooser.reset();
         tonvik::ui::importChosenUserIRs (safeThis->processorRef.userCabs, cab, chosen);
-    });
+    }, &userIrChooserLook);
 }

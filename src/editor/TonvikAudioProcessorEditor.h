@@ -1,10 +1,12 @@
 #pragma once
 
 #include "cabpanel/CabView.h"
+#include "editor/BrowserLaunch.h"
 #include "editor/CabMenuLayout.h"
 #include "editor/EditorClock.h"
 #include "editor/EditorPanels.h"
 #include "editor/PresetRow.h"
+#include "editor/UserIRChooserLook.h"
 #include "editor/EditorShortcuts.h"
 #include "presetui/PresetListScan.h"
 #include "presetui/SlotActions.h"
@@ -121,8 +123,11 @@ public:
     /** Rebuilds the open cab menu's rows when its cab's list changed since they were built. */
     void refreshCabMenuRows();
 
-    /** Opens the MANUAL and WEBSITE targets in the system's browser; tests replace it. */
-    std::function<bool (const juce::URL&)> openLink = [] (const juce::URL& url) { return url.launchInDefaultBrowser(); };
+    /** Opens the MANUAL and WEBSITE targets in the system's browser and later calls back on the
+        message thread with whether that worked; tests replace it. */
+    std::function<void (const juce::URL&, std::function<void (bool opened)>)> openLink =
+        [this] (const juce::URL& url, std::function<void (bool)> onResult) { browserLaunch.open (url, std::move (onResult)); };
+    tonvik::editor::BrowserLaunch browserLaunch;
     /** Opens the user manual, or the website when `website` and an address was set at build time. */
     void openManualOrWebsite (bool website);
 
@@ -133,6 +138,9 @@ public:
     /** Declared before every child and the tooltip window, so it outlives them. */
     zelmora::ui::GlobalLookAndFeelScope globalLook;
     zelmora::rt::MessageThreadPoller rtAsync { [this] { handleAsyncUpdate(); } };
+    /** The poller's own slow rate: the cab panel's ticks look at its requests in between, and
+        this serves them while the panel rests off screen. */
+    static constexpr int requestBackstopMs = 1000;
 
     std::array<juce::String, 2> slotPresetPath { { "Factory/Default", "Factory/Default" } };
     std::array<std::atomic<bool>, 2> slotDirty { { false, false } };
@@ -183,6 +191,7 @@ public:
     BarButton manualButton, websiteButton, shortcutButton, clipButton, monoStereoButton;
     juce::Image logoImage;
     zlmUiShortcuts::Subscription shortcutSubscription;
+    UserIRChooserLook userIrChooserLook; // outlives the chooser
     std::unique_ptr<juce::FileChooser> userIrChooser;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> outputAttachment, pushAttachment,
                                                                           sizeAttachment;

@@ -19,8 +19,17 @@ UserIRChooserSettings userIRChooserSettings (int cab)
     return settings;
 }
 
+juce::FileChooserDialogBox* findOpenChooserDialog()
+{
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    for (int i = 0; i < modal.getNumModalComponents(); ++i)
+        if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (modal.getModalComponent (i)))
+            return box;
+    return nullptr;
+}
+
 void launchUserIRChooser (std::unique_ptr<juce::FileChooser>& holder, int cab,
-                          std::function<void (const juce::Array<juce::File>&)> onChosen)
+                          std::function<void (const juce::Array<juce::File>&)> onChosen, juce::LookAndFeel* look)
 {
     const auto settings = userIRChooserSettings (cab);
     holder.reset();
@@ -34,6 +43,11 @@ void launchUserIRChooser (std::unique_ptr<juce::FileChooser>& holder, int cab,
         if (onChosen)
             onChosen (chosen);
     });
+
+    // The framework's dialog is up (modal) once the launch returns.
+    if (look != nullptr && ! settings.useNativeDialog)
+        if (auto* box = findOpenChooserDialog())
+            box->setLookAndFeel (look);
 }
 
 void importChosenUserIRs (UserCabLibraries& libraries, int cab, const juce::Array<juce::File>& chosen)

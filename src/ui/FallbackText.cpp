@@ -72,8 +72,8 @@ void addLineWithFallback (juce::GlyphArrangement& glyphs, const juce::Font& font
                           float baselineY)
 {
     const auto runs = splitByGlyphCoverage (text, font);
-    if (runs.size() <= 1)
-        glyphs.addLineOfText (font, text, x, baselineY);
+    if (runs.size() <= 1) // one run: the font itself, or one fallback for a text the face lacks entirely
+        glyphs.addLineOfText (runs.empty() ? font : runs.front().font, text, x, baselineY);
     else
         addFallbackRuns (glyphs, runs, x, baselineY);
 }
@@ -84,7 +84,7 @@ void addCurtailedLineWithFallback (juce::GlyphArrangement& glyphs, const juce::F
     const auto runs = splitByGlyphCoverage (text, font);
     if (runs.size() <= 1)
     {
-        glyphs.addCurtailedLineOfText (font, text, x, baselineY, maxWidth, useEllipsis);
+        glyphs.addCurtailedLineOfText (runs.empty() ? font : runs.front().font, text, x, baselineY, maxWidth, useEllipsis);
         return;
     }
 

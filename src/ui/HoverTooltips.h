@@ -1,13 +1,18 @@
 #pragma once
 
+#include "state/MillisecondClock.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 
-/** A tooltip window inside `owner` that exists only while the mouse is over the owner. The
-    framework's tooltip window asks the windowing system for the mouse position several times a
-    second for as long as it lives, even while the mouse is elsewhere. While it lives, input
-    that those round trips left in the windowing system's queue is handed on. Message thread only. */
+/** Tooltips for the controls in the owner's window, driven by the mouse events the framework
+    hands to its global mouse listeners. A tip appears once the pointer has rested on a control with a tooltip
+    for the delay, switches at once to the next control's tip while one shows, and goes when
+    the pointer leaves, presses or scrolls. Nothing runs while the pointer rests: the only
+    timer is the one-shot delay after a move, and the windowing system is never asked where
+    the pointer is. The tip is a child of the owner drawn by its look-and-feel's tooltip
+    methods. Message thread only. */
 class HoverTooltips : private juce::MouseListener,
                       private juce::Timer
 {
@@ -15,24 +20,44 @@ public:
     HoverTooltips (juce::Component& owner, int millisecondsBeforeTipAppears);
     ~HoverTooltips() override;
 
-    juce::TooltipWindow* getWindow() const noexcept { return window.get(); }
+    /** The tip on screen, or null when none shows. */
+    juce::Component* getWindow() const noexcept;
+    juce::String getTipShowing() const;
+    /** True while a tip is waiting for its delay. */
+    bool isWaiting() const noexcept { return isTimerRunning(); }
 
-    /** How long after the mouse left the owner the window is removed. */
-    static constexpr int removalDelayMs = 400;
-    static constexpr int tickMs = 50;
+    /** How far the pointer may drift while the delay runs. */
+    static constexpr float restRadius = 12.0f;
+    /** A tip hidden this recently is followed by the next one without a delay. */
+    static constexpr int followOnMs = 500;
+
+    /** Time source of the delay; tests replace it. */
+    tonvik::MillisecondClock millisecondCounter = tonvik::systemMillisecondClock();
 
 private:
-    void mouseEnter (const juce::MouseEvent&) override { keepWindow(); }
-    void mouseMove (const juce::MouseEvent&) override { keepWindow(); }
-    void mouseExit (const juce::MouseEvent&) override;
+    class Tip;
+
+    void mouseEnter (const juce::MouseEvent& e) override { follow (e); }
+    void mouseMove (const juce::MouseEvent& e) override { follow (e); }
+    void mouseExit (const juce::MouseEvent& e) override { follow (e); }
+    void mouseDown (const juce::MouseEvent&) override { dismiss(); }
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { dismiss(); }
     void timerCallback() override;
-    void keepWindow();
+
+    void follow (const juce::MouseEvent&);
+    void dismiss();
+    void show (juce::Component& control, const juce::String& text, juce::Point<float> position);
+    void hide();
+    juce::String tipFor (juce::Component*) const;
 
     juce::Component& owner;
     int delayMs;
-    std::unique_ptr<juce::TooltipWindow> window;
-    bool leaving = false;
-    juce::uint32 leftAtMs = 0;
+    std::unique_ptr<Tip> tip;
+    juce::Component::SafePointer<juce::Component> tipControl, waitingControl;
+    juce::String waitingText;
+    juce::Point<float> anchor, lastPosition;
+    juce::uint32 anchorMs = 0, hiddenAtMs = 0;
+    bool hiddenOnce = false;
 
     JUCE_DECLARE_NON_COPYABLE (HoverTooltips)
 };

@@ -444,6 +444,7 @@ Editor::Editor (juce::AudioProcessor& p, std::unique_ptr<juce::AudioProcessorEdi
 {
     surface = std::make_unique<Surface> (std::make_unique<EditorHolder> (std::move (main)), name, font,
                                          [this] (int w, int h) { setBounds (getX(), getY(), w, h); });
+    setOpaque (true);
     addAndMakeVisible (*surface);
     surface->ownsWindow = p.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
     surface->applyScale (surface->getCurrentPercent(), false);
@@ -459,6 +460,13 @@ Editor::~Editor()
 void Editor::resized()
 {
     surface->setBounds (getLocalBounds());
+}
+
+void Editor::paint (juce::Graphics& g)
+{
+    auto& content = surface->getContent();
+    g.excludeClipRegion (getLocalArea (&content, content.getLocalBounds()).reduced (1));
+    g.fillAll (background);
 }
 
 void Editor::setControlHighlight (juce::AudioProcessorEditor::ParameterControlHighlightInfo info)

@@ -141,6 +141,7 @@ public:
     ~Editor() override;
 
     void resized() override;
+    void paint (juce::Graphics&) override;
     void setControlHighlight (juce::AudioProcessorEditor::ParameterControlHighlightInfo) override;
     int getControlParameterIndex (juce::Component&) override;
     bool supportsHostMIDIControllerPresence (bool hostMIDIControllerIsAvailable) override;
@@ -148,6 +149,9 @@ public:
     void parentHierarchyChanged() override;
 
     Surface& getSurface() noexcept { return *surface; }
+
+    /** Fills what the scaled main editor leaves of a window whose size the host chose. */
+    juce::Colour background { 0xff171717 };
     juce::AudioProcessorEditor& getMainEditor() const noexcept { return *mainEditor; }
 
 private:

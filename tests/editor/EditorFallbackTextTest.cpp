@@ -9,6 +9,8 @@
 #include "ui/FallbackTypeface.h"
 #include "ui/PresetNameDialog.h"
 #include "ui/ListCallout.h"
+#include "editor/UserIRChooser.h"
+#include "editor/UserIRDialogDriver.h"
 
 namespace
 {
@@ -213,4 +215,75 @@ TEST_F (EditorFallbackText, Latin1TextDrawsTheSameGlyphsAsBefore)
         for (const auto& glyph : recordGlyphs (e.presetNameButton))
             EXPECT_EQ (glyph.face, getMontserratMediumTypeface().get());
     }
+}
+
+namespace
+{
+/** A browser row drawn by the look, as pixels. */
+juce::Image drawChooserRow (juce::LookAndFeel& look, juce::DirectoryContentsDisplayComponent& list, const juce::String& name)
+{
+    juce::Image image (juce::Image::ARGB, 300, 22, true);
+    juce::Graphics g (image);
+    look.drawFileBrowserRow (g, 300, 22, juce::File(), name, nullptr, {}, {}, true, false, 0, list);
+    return image;
+}
+
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+} // namespace
+
+TEST_F (EditorJapaneseText, TheUserIRChooserDrawsJapaneseFolderNames)
+{
+    const auto folderName = juce::String::fromUTF8 ("\xe3\x82\xb8\xe3\x83\xa3\xe3\x83\x91\xe3\x83\xb3\xe3\x83\xbb"
+                                                    "\xe3\x82\xad\xe3\x83\xa3\xe3\x83\x93\xe3\x83\x8d\xe3\x83\x83\xe3\x83\x88"); // ジャパン・キャビネット
+    const auto root = juce::File::createTempFile ("chooser-names");
+    const auto folder = root.getChildFile (folderName);
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+
+    auto& e = open();
+    e.openUserCabPicker (1);
+    UserIRDialogDriver driver;
+    ASSERT_TRUE (driver.waitForDialog());
+    auto* dialog = tonvik::ui::findOpenChooserDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (&dialog->getLookAndFeel(), static_cast<juce::LookAndFeel*> (&e.userIrChooserLook));
+    ASSERT_TRUE (driver.browseTo (folder));
+    ASSERT_TRUE (driver.browseTo (root));
+    ASSERT_TRUE (driver.select ({ folder }));
+
+    auto* browser = findChild<juce::FileBrowserComponent> (*dialog);
+    ASSERT_NE (browser, nullptr);
+    auto& look = browser->getLookAndFeel();
+
+    // The path box, its menu, the file name box and the labels draw in faces that have the characters.
+    auto* pathBox = findChild<juce::ComboBox> (*browser);
+    auto* nameBox = findChild<juce::TextEditor> (*browser);
+    ASSERT_NE (pathBox, nullptr);
+    ASSERT_NE (nameBox, nullptr);
+    EXPECT_TRUE (nameBox->getText().contains (folderName)) << nameBox->getText();
+    juce::Label label;
+    const auto missingBox = outlineOf (*getMontserratMediumTypeface(), 0xffff);
+    for (auto font : { look.getComboBoxFont (*pathBox), look.getPopupMenuFont(), look.getLabelFont (label), nameBox->getFont() })
+        for (auto c : { 0x30b8, 0x30e3, 0x30fb, 0x30c8 }) // ジ ャ ・ ト
+        {
+            const auto outline = outlineOf (*font.getTypefacePtr(), c);
+            EXPECT_FALSE (outline.isEmpty() || outline == missingBox) << font.getTypefaceName() << " " << c;
+        }
+
+    // A row draws the characters themselves: two different names of the same length differ,
+    // where missing-glyph boxes would be alike.
+    auto* list = browser->getDisplayComponent();
+    const auto other = juce::String::fromUTF8 ("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe5\x90\x8d\xe5\x89\x8d"
+                                               "\xe3\x81\xa7\xe3\x81\x99\xe3\x80\x82\xe3\x81\xaf\xe3\x81\x84"); // 日本語の名前です。はい
+    EXPECT_FALSE (samePixels (drawChooserRow (look, *list, folderName), drawChooserRow (look, *list, other)));
+
+    driver.press ("Cancel");
+    pumpMessagesUntil ([&] { return e.userIrChooser == nullptr; });
+    root.deleteRecursively();
 }

@@ -1,7 +1,9 @@
+#include "XTestInput.h"
 #include "cabpanel/PanelFixture.h"
 #include "editor/EditorTestSupport.h"
 #include "ui/HoverFadeRegistry.h"
 #include "ui/RescaleSurface.h"
+#include "ui/ScaleMenu.h"
 
 #include <thread>
 
@@ -105,22 +107,75 @@ TEST_F (IdleEditorFixture, AnIdleEditorRunsNoFrameTimersAndAsksForItsVisibilityR
     for (const auto& t : fastTimers (100))
         ADD_FAILURE() << "still ticking: " << t;
 
-    // The framework's tooltip window polls the mouse while it lives: none while the mouse is elsewhere.
+    // The framework's tooltip window polls the mouse while it lives: the editor has none, and
+    // its own tooltips wait for no delay while nothing moves.
     for (auto* child : main().getChildren())
         EXPECT_EQ (dynamic_cast<juce::TooltipWindow*> (child), nullptr);
+    EXPECT_FALSE (main().tooltips.isWaiting());
+    EXPECT_NE (main().rtAsync.getTimerInterval(), 100) << "the editor's requests ride on the panel's poll";
 
+    // The resting panel polls, and asks the X server whether it is on screen about once a second.
     int checks = 0;
     HoverFadeRegistry::mouseProbe().isOnScreen = [&checks] (juce::Component& c) { ++checks; return c.isShowing(); };
-    tonvik::test::pumpMessagesFor (1000);
-    EXPECT_LE (checks, 1000 / vik::CabView::idlePollMs + 2);
+    tonvik::test::pumpMessagesFor (2000);
+    EXPECT_LE (checks, 2000 / vik::CabView::idleVisibilityCheckMs + 2);
+    EXPECT_GE (main().cabView->getTimerInterval(), vik::CabView::idlePollMs);
 
     // Minimised or unmapped: the panel stops asking altogether.
     host->setVisible (false);
-    tonvik::test::pumpMessagesFor (300);
+    EXPECT_TRUE (tonvik::test::pumpMessagesUntil ([this] { return ! main().cabView->isTimerRunning(); },
+                                                  3 * vik::CabView::idleVisibilityCheckMs + reachLimitMs));
     checks = 0;
     tonvik::test::pumpMessagesFor (600);
     EXPECT_EQ (checks, 0);
     EXPECT_FALSE (main().cabView->isTimerRunning());
+}
+
+TEST_F (IdleEditorFixture, APointerRestingOnTheEditorWakesNothingMoreAndTooltipsStillShow)
+{
+    tonvik::test::XTestInput input;
+    ASSERT_TRUE (input.isAvailable());
+    ASSERT_TRUE (settles());
+    tonvik::test::pumpMessagesFor (300);
+    const auto outside = countMessageThreadWakeUps (1000);
+
+    // Onto the resize button (its tooltip comes from the scaling wrapper, around the main editor).
+    auto& button = dynamic_cast<zlmRescale::Editor&> (*host).getSurface().getResizeButton();
+    const auto centre = button.getScreenBounds().getCentre();
+    auto& tips = main().tooltips;
+    juce::uint32 fakeNow = 1000;
+    tips.millisecondCounter = [&fakeNow] { return fakeNow; };
+    input.moveTo (centre.x, centre.y);
+    tonvik::test::pumpMessagesFor (1500);
+    EXPECT_EQ (tips.getWindow(), nullptr) << "shown before the pointer rested for the delay";
+    EXPECT_TRUE (tips.isWaiting());
+    fakeNow += 700;
+    EXPECT_TRUE (tonvik::test::pumpMessagesUntil ([&tips] { return tips.getTipShowing().isNotEmpty(); }, 5000));
+    EXPECT_EQ (tips.getTipShowing(), "Interface size");
+    ASSERT_NE (tips.getWindow(), nullptr);
+    EXPECT_TRUE (tips.getWindow()->isVisible());
+    EXPECT_TRUE (main().getLocalBounds().contains (tips.getWindow()->getBounds()));
+
+    // Resting there, with the tip shown and the hover fades done: nothing polls the pointer.
+    ASSERT_TRUE (settles());
+    tonvik::test::pumpMessagesFor (300);
+    EXPECT_FALSE (tips.isWaiting());
+    EXPECT_LE (countMessageThreadWakeUps (1000), outside + 5);
+
+    // Onto a part of the editor without a tooltip, then out of the window: no tip.
+    const juce::Point<int> plainPoint (500, 600);
+    auto* plainControl = main().getComponentAt (plainPoint);
+    ASSERT_NE (plainControl, nullptr);
+    ASSERT_EQ (dynamic_cast<juce::TooltipClient*> (plainControl), nullptr) << typeid (*plainControl).name();
+    const auto plain = main().localPointToGlobal (plainPoint);
+    input.moveTo (plain.x, plain.y);
+    EXPECT_TRUE (tonvik::test::pumpMessagesUntil ([&tips] { return tips.getWindow() == nullptr; }, 2000));
+    input.moveTo (centre.x, centre.y);
+    EXPECT_TRUE (tonvik::test::pumpMessagesUntil ([&tips] { return tips.getWindow() != nullptr; }, 5000));
+    input.moveTo (1270, 1015);
+    EXPECT_TRUE (tonvik::test::pumpMessagesUntil ([&tips] { return tips.getWindow() == nullptr; }, 2000));
+    EXPECT_FALSE (tips.isWaiting());
+    tips.millisecondCounter = tonvik::systemMillisecondClock();
 }
 
 TEST_F (IdleEditorFixture, HostChangesStillReachTheSettledPanel)

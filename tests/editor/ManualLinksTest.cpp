@@ -2,6 +2,9 @@
 #include "editor/ManualLinks.h"
 #include "resources/EmbeddedResources.h"
 
+#include <cstdlib>
+#include <optional>
+
 namespace
 {
 using tonvik::test::EditorFixture;
@@ -13,13 +16,54 @@ protected:
     juce::Array<juce::URL> click (TonvikAudioProcessorEditor& e, juce::Button& button, bool browserStarts = true)
     {
         juce::Array<juce::URL> opened;
-        e.openLink = [&opened, browserStarts] (const juce::URL& url)
+        e.openLink = [&opened, browserStarts] (const juce::URL& url, std::function<void (bool)> onResult)
         {
             opened.add (url);
-            return browserStarts;
+            onResult (browserStarts);
         };
         e.buttonClicked (&button);
         return opened;
+    }
+
+    /** A folder holding only an `xdg-open` that runs the given shell lines, made the whole
+        search path while it lives; the shell itself is found by its full path. */
+    struct FakeOpener
+    {
+        explicit FakeOpener (const juce::String& body)
+        {
+            folder.createDirectory();
+            const auto script = folder.getChildFile ("xdg-open");
+            script.replaceWithText ("#!/bin/sh\n" + body + "\n", false, false, "\n");
+            script.setExecutePermission (true);
+            savedPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+            setenv ("PATH", folder.getFullPathName().toRawUTF8(), 1);
+        }
+
+        ~FakeOpener()
+        {
+            setenv ("PATH", savedPath.toRawUTF8(), 1);
+            folder.deleteRecursively();
+        }
+
+        juce::File folder = juce::File::createTempFile ("fake-opener");
+        juce::String savedPath;
+    };
+
+    /** Clicks MANUAL with the real browser launch and waits for its result. */
+    std::optional<bool> clickAndWaitForOpener (TonvikAudioProcessorEditor& e)
+    {
+        std::optional<bool> result;
+        e.openLink = [&e, &result] (const juce::URL& url, std::function<void (bool)> onResult)
+        {
+            e.browserLaunch.open (url, [&result, onResult] (bool opened)
+            {
+                result = opened;
+                onResult (opened);
+            });
+        };
+        e.buttonClicked (&e.manualButton);
+        tonvik::test::pumpMessagesUntil ([&result] { return result.has_value(); }, 20000);
+        return result;
     }
 
     static juce::String embeddedManual()
@@ -75,6 +119,67 @@ TEST_F (ManualLinks, AFailureIsReportedInADialog)
     EXPECT_TRUE (click (again, again.manualButton).isEmpty());
     EXPECT_TRUE (again.isDialogOpen());
     manual.deleteRecursively();
+}
+
+TEST_F (ManualLinks, AnOpenerThatFailsIsReportedAfterItExits)
+{
+    {
+        // The opener exits with 3 as xdg-open does when no browser can start; the others are not on the path.
+        FakeOpener failing ("echo \"$1\" > \"${0%/*}/asked\"; exit 3");
+        auto& e = open();
+        const auto result = clickAndWaitForOpener (e);
+        ASSERT_TRUE (result.has_value());
+        EXPECT_FALSE (*result);
+        EXPECT_TRUE (e.isDialogOpen());
+        EXPECT_EQ (failing.folder.getChildFile ("asked").loadFileAsString().trim(),
+                   juce::URL (tonvik::editor::manualFileLocation()).toString (true));
+        EXPECT_TRUE (tonvik::editor::manualFileLocation().existsAsFile());
+        close();
+    }
+    {
+        FakeOpener working ("exit 0");
+        auto& e = open();
+        const auto result = clickAndWaitForOpener (e);
+        ASSERT_TRUE (result.has_value());
+        EXPECT_TRUE (*result);
+        tonvik::test::pumpMessagesFor (50);
+        EXPECT_FALSE (e.isDialogOpen());
+        close();
+    }
+}
+
+TEST_F (ManualLinks, TheMessageThreadDoesNotWaitForTheOpener)
+{
+    // An opener that takes its time, as a browser started in the foreground does.
+    FakeOpener slow ("PATH=/usr/bin:/bin; sleep 3; touch \"${0%/*}/finished\"; exit 3");
+    auto& e = open();
+    std::optional<bool> result;
+    e.openLink = [&e, &result] (const juce::URL& url, std::function<void (bool)> onResult)
+    {
+        e.browserLaunch.open (url, [&result, onResult] (bool opened) { result = opened; onResult (opened); });
+    };
+    e.buttonClicked (&e.manualButton);
+    EXPECT_FALSE (slow.folder.getChildFile ("finished").exists()) << "the click waited for the opener";
+    EXPECT_FALSE (e.isDialogOpen());
+    EXPECT_TRUE (tonvik::test::pumpMessagesUntil ([&result] { return result.has_value(); }, 20000));
+    EXPECT_TRUE (e.isDialogOpen());
+
+    // Closed while an opener still runs: its result goes nowhere.
+    FakeOpener slower ("PATH=/usr/bin:/bin; sleep 1; exit 3");
+    auto& again = open();
+    again.buttonClicked (&again.manualButton);
+    close();
+    tonvik::test::pumpMessagesFor (1500);
+}
+
+TEST (BrowserLaunchCommand, TheTargetIsAnArgumentNotPartOfTheScript)
+{
+    const auto command = tonvik::editor::BrowserLaunch::commandFor ("file:///tmp/a \"b\"; rm -rf x");
+    ASSERT_EQ (command.size(), 5);
+    EXPECT_EQ (command[0], "/bin/sh");
+    EXPECT_TRUE (command[2].startsWith ("xdg-open \"$1\" || "));
+    EXPECT_FALSE (command[2].contains ("rm -rf"));
+    EXPECT_EQ (command[4], "file:///tmp/a \"b\"; rm -rf x");
 }
 
 TEST (ManualLinkTargets, WebsiteGoesToAnAddressSetAtBuildTimeOrToTheManual)

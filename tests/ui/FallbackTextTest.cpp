@@ -97,3 +97,37 @@ TEST (FallbackText, ALongMixedNameIsCutWithAnEllipsisInsideItsWidth)
     EXPECT_LE (plain.getGlyph (plain.getNumGlyphs() - 1).getRight(), 100.01f);
     EXPECT_NE (plain.getGlyph (plain.getNumGlyphs() - 1).getCharacter(), '.');
 }
+
+TEST (FallbackText, ATextTheEmbeddedFaceLacksEntirelyIsDrawnInTheFallbackFace)
+{
+    if (zelmora::ui::findFallbackFace (0x65e5) == nullptr)
+        GTEST_SKIP() << "no installed font has Japanese glyphs (install fonts-noto-cjk to run this test)";
+
+    // Two different names without a character of the embedded face: missing-glyph boxes would draw them alike.
+    const auto draw = [] (const juce::String& text, bool curtailed)
+    {
+        juce::Image image (juce::Image::ARGB, 120, 30, true);
+        juce::Graphics g (image);
+        g.setColour (juce::Colours::white);
+        g.setFont (makeMontserratFont (18.0f));
+        if (curtailed)
+            zelmora::ui::drawTextWithFallback (g, text, juce::Rectangle<int> (0, 0, 120, 30), juce::Justification::centredLeft);
+        else
+        {
+            juce::GlyphArrangement glyphs;
+            zelmora::ui::addLineWithFallback (glyphs, g.getCurrentFont(), text, 0.0f, 22.0f);
+            glyphs.draw (g);
+        }
+        return image;
+    };
+    const auto first = juce::String::fromUTF8 ("\xe6\x97\xa5\xe6\x9c\xac"), second = juce::String::fromUTF8 ("\xe5\x90\x8d\xe5\x89\x8d"); // 日本, 名前
+    for (const auto curtailed : { true, false })
+    {
+        const auto a = draw (first, curtailed), b = draw (second, curtailed);
+        int differing = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                differing += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_GT (differing, 20) << (curtailed ? "drawTextWithFallback" : "addLineWithFallback");
+    }
+}

@@ -286,6 +286,42 @@ TEST_F (Rescale, HostSizesAndFallback)
     EXPECT_EQ (storedPercent(), "none");
 }
 
+TEST_F (Rescale, AHostGivenSizeShowsTheScaledEditorAndTheBackgroundOverTheRest)
+{
+    storePercent ("");
+    open (1920, 1080);
+    tick (2);
+    ASSERT_EQ (surface().getConfirmedPercent(), 100);
+    wrapper->background = juce::Colour (0xff2040c0);
+
+    struct Case { int w, h; juce::Rectangle<int> content; int confirmed; };
+    const Case cases[] = {
+        { 1200, 700, { 0, 0, 1085, 700 }, 100 }, // no step: scaled to fit, band at the right
+        { 744, 480, { 0, 0, 744, 480 }, 75 },
+        { 700, 450, { 0, 0, 698, 450 }, 75 },    // no step: the last one seen stays confirmed
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.w) + "x" + juce::String (c.h));
+        // As the LV2 wrapper sizes its editor when the host resizes the window.
+        wrapper->setBoundsConstrained ({ c.w, c.h });
+        tick (10);
+        EXPECT_EQ (size(), juce::Rectangle<int> (c.w, c.h)) << "the host's size is kept";
+        EXPECT_EQ (surface().getConfirmedPercent(), c.confirmed);
+
+        auto& content = surface().getContent();
+        const auto shown = wrapper->getLocalArea (&content, content.getLocalBounds());
+        EXPECT_LE (std::abs (shown.getWidth() - c.content.getWidth()), 1) << shown.toString();
+        EXPECT_LE (std::abs (shown.getHeight() - c.content.getHeight()), 1) << shown.toString();
+        EXPECT_EQ (shown.getPosition(), c.content.getPosition());
+
+        const auto image = wrapper->createComponentSnapshot (wrapper->getLocalBounds());
+        EXPECT_EQ (image.getPixelAt (c.w / 2, c.h / 2).getARGB(), 0xff171717u) << "the editor";
+        if (c.w - shown.getRight() > 4)
+            EXPECT_EQ (image.getPixelAt ((shown.getRight() + c.w) / 2, c.h / 2).getARGB(), 0xff2040c0u) << "the band";
+    }
+}
+
 TEST_F (Rescale, PendingTimeUsesUnsignedDifferences)
 {
     storePercent ("");

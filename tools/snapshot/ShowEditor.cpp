@@ -2,6 +2,8 @@
 #include "ShowItems.h"
 
 #include "editor/TonvikAudioProcessorEditor.h"
+#include "editor/UserIRChooser.h"
+#include "editor/UserIRChooserLook.h"
 
 namespace
 {
@@ -48,6 +50,55 @@ const tonvik::snapshot::ShowItem noticeItem {
         }
         processor.nonParameterStateChanged.store (true);
         processor.handleAsyncUpdate();
+        return {};
+    }
+};
+} // namespace
+
+namespace
+{
+/** The user-IR chooser's browser in the chooser's look, inside the window (the real chooser is a
+    window of its own), in a scratch folder that holds a folder with a Japanese name. */
+struct ChooserPreview : public juce::Component,
+                        private juce::DeletedAtShutdown
+{
+    ChooserPreview()
+        : browser (tonvik::ui::userIRChooserSettings (1).flags, root, &filter, nullptr),
+          box ("Select user IRs for CAB 1", {}, browser, false, juce::Colours::darkgrey)
+    {
+        root.getChildFile (juce::String::fromUTF8 ("\xe3\x82\xb8\xe3\x83\xa3\xe3\x83\x91\xe3\x83\xb3\xe3\x83\xbb\xe3\x82\xad"
+                                                   "\xe3\x83\xa3\xe3\x83\x93\xe3\x83\x8d\xe3\x83\x83\xe3\x83\x88"))
+            .getChildFile (juce::String::fromUTF8 ("\xe6\x97\xa5\xe6\x9c\xac")).createDirectory();
+        root.getChildFile ("Plain folder").createDirectory();
+        setLookAndFeel (&look);
+        box.setLookAndFeel (&look);
+        addAndMakeVisible (box);
+    }
+
+    ~ChooserPreview() override
+    {
+        box.setLookAndFeel (nullptr);
+        setLookAndFeel (nullptr);
+        root.deleteRecursively();
+    }
+
+    void resized() override { box.setBounds (getLocalBounds()); }
+
+    juce::File root = juce::File::createTempFile ("chooser-preview");
+    UserIRChooserLook look;
+    juce::WildcardFileFilter filter { "*.wav;*.aif;*.aiff", "*", {} };
+    juce::FileBrowserComponent browser;
+    juce::FileChooserDialogBox box;
+};
+
+const tonvik::snapshot::ShowItem userIRChooserItem {
+    "user-ir-chooser", "the user-IR chooser's browser in a folder with a Japanese name", [] (ShowContext& context) -> juce::String
+    {
+        auto* preview = new ChooserPreview();
+        context.window.addAndMakeVisible (preview);
+        preview->setBounds (context.window.getLocalBounds().reduced (120, 60));
+        preview->browser.setRoot (preview->root.getChildFile (juce::String::fromUTF8 ("\xe3\x82\xb8\xe3\x83\xa3\xe3\x83\x91"
+            "\xe3\x83\xb3\xe3\x83\xbb\xe3\x82\xad\xe3\x83\xa3\xe3\x83\x93\xe3\x83\x8d\xe3\x83\x83\xe3\x83\x88")));
         return {};
     }
 };
