@@ -299,7 +299,7 @@ TonvikAudioProcessorEditor::TonvikAudioProcessorEditor (TonvikAudioProcessor& p)
 
     setSize (editorWidth, editorHeight);
 
-    rtAsync.start (16, 100);
+    rtAsync.start (16);
 
     headerUnderlay.setPair (0, &prevPresetButton, &presetNameButton);
     headerUnderlay.setPair (1, &presetNameButton, &nextPresetButton);

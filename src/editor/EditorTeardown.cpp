@@ -25,8 +25,7 @@ TonvikAudioProcessorEditor::~TonvikAudioProcessorEditor()
 
     userIrChooser.reset();
 
-    rtAsync.stopTimer();
-    rtAsync.pending.store (false);
+    rtAsync.stop();
 
     shuttingDown.store (true);
 

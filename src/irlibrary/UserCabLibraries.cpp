@@ -40,7 +40,7 @@ UserCabLibraries::~UserCabLibraries()
 
     // A job still stuck after the bounded wait keeps only the detached link; its pool
     // is deleted once it ends rather than killing its thread.
-    if (pool->getNumJobs() > 0)
+    if (pool != nullptr && pool->getNumJobs() > 0)
         releasePoolWhenIdle (std::move (pool));
 }
 
@@ -55,7 +55,14 @@ void UserCabLibraries::shutdown()
             ++g;
     }
 
-    pool->removeAllJobs (true, shutdownWaitMs);
+    juce::ThreadPool* jobs = nullptr;
+    {
+        // No job can make the pool any more: they are refused once the flag is set.
+        const juce::ScopedLock sl (lock);
+        jobs = pool.get();
+    }
+    if (jobs != nullptr)
+        jobs->removeAllJobs (true, shutdownWaitMs);
     jobLink->detach();
 
     const juce::ScopedLock sl (lock);
@@ -76,12 +83,20 @@ void UserCabLibraries::submitJob (std::function<void (juce::ThreadPoolJob&)> bod
         const juce::ScopedLock sl (lock);
         if (shuttingDown.load())
             return;
+        if (pool == nullptr)
+            pool = std::make_unique<juce::ThreadPool> (1);
         pool->addJob (new Job (jobLink, std::move (body)), true);
     }
     catch (...)
     {
         markJobFailed();
     }
+}
+
+int UserCabLibraries::getNumJobs() const
+{
+    const juce::ScopedLock sl (lock);
+    return pool != nullptr ? pool->getNumJobs() : 0;
 }
 
 void UserCabLibraries::markJobFailed() noexcept

@@ -139,7 +139,7 @@ public:
     static int cabIndexFor (int cab) noexcept { return cab == 2 ? 1 : 0; }
 
     double getTailSeconds (int cabIndex) const noexcept { return tailSeconds[(size_t) juce::jlimit (0, 1, cabIndex)].load(); }
-    int getNumJobs() const { return pool->getNumJobs(); }
+    int getNumJobs() const;
 
     std::function<void (int cab, int index)> onSelectionChanged;
     std::function<void()> onResultsReady;
@@ -167,7 +167,8 @@ private:
     void cancelRequestLocked (int cabIndex);
 
     std::shared_ptr<UserCabJobLink> jobLink = std::make_shared<UserCabJobLink> (*this);
-    std::unique_ptr<juce::ThreadPool> pool = std::make_unique<juce::ThreadPool> (1);
+    // Made by the first job, so that an instance without user IRs has no thread waking for nothing.
+    std::unique_ptr<juce::ThreadPool> pool;
 
     JUCE_DECLARE_NON_COPYABLE (UserCabLibraries)
 };

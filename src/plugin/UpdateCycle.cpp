@@ -71,13 +71,14 @@ void TonvikAudioProcessor::timerCallback()
 void TonvikAudioProcessor::paceServiceTimer()
 {
     // Every request also reaches the poller; this timer only finishes work left behind, so it
-    // looks often only while some is.
+    // runs only while some is.
     bool busy = false;
     for (auto& engine : cabEngines)
         busy = busy || engine.getSlot (1).hasPendingWork() || engine.getSlot (2).hasPendingWork();
-    const auto interval = busy ? serviceBusyMs : serviceIdleMs;
-    if (getTimerInterval() != interval)
-        startTimer (interval);
+    if (! busy)
+        stopTimer();
+    else if (! isTimerRunning())
+        startTimer (serviceBusyMs);
 }
 
 void TonvikAudioProcessor::handleCabReverts()

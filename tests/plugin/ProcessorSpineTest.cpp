@@ -105,9 +105,10 @@ TEST (ProcessorSpine, FreshProcessorHasCleanSlotsWithoutBaseline)
         EXPECT_NE (id, "bypassOn");
 }
 
-TEST (ProcessorSpine, ItsOnlyThreadIsTheUserLibraryLoader)
+TEST (ProcessorSpine, ItsOnlyThreadIsTheUserLibraryLoaderStartedByTheFirstJob)
 {
-    // The first processor also starts threads every processor shares (the framework's timer).
+    // The first processor also starts threads every processor shares (the framework's timer,
+    // the waker of the message-thread pollers).
     TonvikAudioProcessor first;
     first.prepareToPlay (48000.0, 64);
     const auto before = threadCount();
@@ -118,7 +119,16 @@ TEST (ProcessorSpine, ItsOnlyThreadIsTheUserLibraryLoader)
     buffer.clear();
     juce::MidiBuffer midi;
     processor.processBlock (buffer, midi);
+    EXPECT_EQ (threadCount() - before, 0);
+
+    // An instance without user IRs has no loader waking for nothing; the first job starts it.
+    std::atomic<bool> ran { false };
+    processor.userCabs.submitJob ([&] (juce::ThreadPoolJob&) { ran = true; });
     EXPECT_EQ (threadCount() - before, 1);
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    while (! ran.load() && juce::Time::getMillisecondCounter() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    EXPECT_TRUE (ran.load());
 
     processor.releaseResources();
     first.releaseResources();
@@ -176,7 +186,7 @@ TEST (ProcessorSpine, UpdateRequestsCoalesceIntoOneRunPerTick)
     for (int t = 0; t < 3; ++t)
         threads.emplace_back ([&] {
             for (int i = 0; i < 20; ++i)
-                processor.rtAsync.pending.store (true);
+                processor.rtAsync.request();
         });
     for (auto& t : threads)
         t.join();
