@@ -35,6 +35,21 @@ inline double& convolutionLowerBoundFlopsPerSecond()
     return flops;
 }
 
+/** A latency measured over several events: median and worst, in ms. */
+struct LatencyResult
+{
+    double medianMs = 0.0;
+    double worstMs = 0.0;
+    int seen = 0;
+    int expected = 0;
+};
+
+inline std::map<std::string, LatencyResult>& hostLatencies()
+{
+    static std::map<std::string, LatencyResult> rows;
+    return rows;
+}
+
 /** Prints the targets table from whatever rows ran. */
 void printTargets();
 } // namespace tonvik::bench
