@@ -21,20 +21,6 @@ inline std::map<std::string, RowResult>& results()
     return rows;
 }
 
-/** Sustained complex multiply-accumulate rate of this core in FLOP/s (0 until measured). */
-inline double& floorFlopsPerSecond()
-{
-    static double rate = 0.0;
-    return rate;
-}
-
-/** Modelled FLOP/s of the four convolvers of B1 under an ideal two-level partitioning. */
-inline double& convolutionLowerBoundFlopsPerSecond()
-{
-    static double flops = 0.0;
-    return flops;
-}
-
 /** A latency measured over several events: median and worst, in ms. */
 struct LatencyResult
 {

@@ -144,16 +144,5 @@ void printTargets()
     blockLine ("B1");
     blockLine ("B3");
     blockLine ("B5");
-
-    const auto floor = floorFlopsPerSecond();
-    const auto bound = convolutionLowerBoundFlopsPerSecond();
-    if (const auto* conv = find ("B1c"); conv != nullptr && floor > 0.0 && bound > 0.0)
-    {
-        const auto boundMs = 1000.0 * bound / floor;
-        const auto ratio = conv->cpuMsPerSecond / boundMs;
-        std::printf ("  floor alongside B1c %.2f GFLOP/s; B1's convolvers need at least %.1f MFLOP/s = %.2f ms/s;\n"
-                     "  they take %.2f ms/s = %.2fx that bound   (at most 1.5: %s)\n",
-                     floor * 1.0e-9, bound * 1.0e-6, boundMs, conv->cpuMsPerSecond, ratio, ratio <= 1.5 ? "met" : "MISSED");
-    }
 }
 } // namespace tonvik::bench

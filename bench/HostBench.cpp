@@ -10,20 +10,16 @@
 #include "BenchSettings.h"
 #include "BenchSignals.h"
 #include "ProcessorRunner.h"
+#include "ThreadClocks.h"
 
 #include <benchmark/benchmark.h>
 
-#include <dirent.h>
-#include <sys/syscall.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -42,46 +38,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 64;
-
-pid_t currentThreadId() { return (pid_t) syscall (SYS_gettid); }
-
-/** CPU seconds of thread `tid` of this process, from its own CPU clock. */
-double threadCpuSeconds (pid_t tid)
-{
-    const auto clock = (clockid_t) ((~(unsigned) tid << 3) | 6u); // the kernel's per-thread scheduler clock
-    timespec t {};
-    if (clock_gettime (clock, &t) != 0)
-        return 0.0;
-    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
-}
-
-/** Every thread of the process with its CPU seconds so far. */
-std::map<pid_t, double> allThreadTimes()
-{
-    std::map<pid_t, double> times;
-    if (auto* dir = opendir ("/proc/self/task"))
-    {
-        while (auto* entry = readdir (dir))
-            if (const auto tid = (pid_t) std::atoi (entry->d_name); tid > 0)
-                times[tid] = threadCpuSeconds (tid);
-        closedir (dir);
-    }
-    return times;
-}
-
-/** CPU seconds spent between two snapshots, split into `tid` and all other threads;
-    a thread that began in between counts from zero. */
-std::pair<double, double> spentBetween (const std::map<pid_t, double>& before, const std::map<pid_t, double>& after, pid_t tid)
-{
-    double own = 0.0, others = 0.0;
-    for (const auto& [id, seconds] : after)
-    {
-        const auto it = before.find (id);
-        const auto spent = seconds - (it != before.end() ? it->second : 0.0);
-        (id == tid ? own : others) += spent;
-    }
-    return { own, others };
-}
 
 /** Runs the message loop as a host's main thread does until `done`; whoever sets it posts
     a message so that the loop wakes. */
@@ -118,13 +74,6 @@ struct Instances
 
     std::vector<std::unique_ptr<TonvikAudioProcessor>> processors;
 };
-
-double ownCpuSeconds()
-{
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
-}
 
 struct AudioThreadRun
 {
