@@ -211,7 +211,11 @@ void HostLatency (benchmark::State& state)
                 {
                     processor.processLock.exit();
                 }
-                std::this_thread::sleep_for (std::chrono::microseconds (100));
+                // Spins while a change waits, so that a short build is not missed.
+                if (changedAtUs.load() >= 0)
+                    std::this_thread::yield();
+                else
+                    std::this_thread::sleep_for (std::chrono::microseconds (200));
             }
         });
 
