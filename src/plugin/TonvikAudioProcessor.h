@@ -174,7 +174,7 @@ private:
     void bindUserLibraryHooks();
     void requestFactoryIRs (const CabParamSnapshot& snapshot) noexcept;
     void serviceConvolvers();
-    /** The service timer runs every 50 ms while a convolver slot has work left, and not at all otherwise. */
+    /** The service timer runs every 50 ms while a convolver slot has work for the message thread, and not at all otherwise. */
     void paceServiceTimer();
     static constexpr int serviceBusyMs = 50;
 

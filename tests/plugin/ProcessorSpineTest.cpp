@@ -134,6 +134,50 @@ TEST (ProcessorSpine, ItsOnlyThreadIsTheUserLibraryLoaderStartedByTheFirstJob)
     first.releaseResources();
 }
 
+// What an instance nobody touches costs beside its audio thread comes from what it leaves
+// ticking; a change automated after a quiet spell must still be served at once.
+TEST (ProcessorSpine, AnInstanceLeftAloneTicksNotAndAnAutomatedCabChangeIsServedByOneWake)
+{
+    TonvikAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 64);
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+
+    // Generous bounds: they only tell a timer that never stops from a slow machine.
+    constexpr int giveUpMs = 20000;
+    // The parameter tree's own flush timer counts too: the processor stops it.
+    const auto settled = [&] { return ! processor.rtAsync.isAwake() && ! processor.isTimerRunning()
+                                   && ! ((juce::Timer&) processor.apvts).isTimerRunning(); };
+    ASSERT_TRUE (tonvik::test::pumpMessagesUntil (settled, giveUpMs));
+    tonvik::test::pumpMessagesFor (300);
+    EXPECT_TRUE (settled());
+
+    // Automated on the audio thread: one wake of the process's waker, and the engine is built.
+    auto& slot = processor.cabEngines[0].getSlot (1);
+    auto& waker = *zelmora::rt::MessageThreadWaker::shared();
+    const auto wakesBefore = waker.getWakeCount();
+    std::thread audioThread ([&] {
+        auto* index = processor.apvts.getParameter ("cab1Index");
+        index->setValueNotifyingHost (index->convertTo0to1 (index->convertFrom0to1 (index->getValue()) == 2.0f ? 3.0f : 2.0f));
+    });
+    audioThread.join();
+    ASSERT_TRUE (tonvik::test::pumpMessagesUntil ([&] { return slot.hasPendingWork() && ! slot.hasWorkForMessageThread(); }, giveUpMs));
+    EXPECT_EQ (waker.getWakeCount(), wakesBefore + 1);
+
+    // The built engine waits for the audio thread without any timer looking for it ...
+    ASSERT_TRUE (tonvik::test::pumpMessagesUntil (settled, giveUpMs));
+    tonvik::test::pumpMessagesFor (300);
+    EXPECT_TRUE (settled());
+    EXPECT_TRUE (slot.hasPendingWork());
+
+    // ... which takes it at its next block and has the old one freed.
+    processor.processBlock (buffer, midi);
+    EXPECT_TRUE (tonvik::test::pumpMessagesUntil ([&] { return ! slot.hasPendingWork() && settled(); }, giveUpMs));
+    processor.releaseResources();
+}
+
 TEST (ProcessorSpine, TeardownWaitsForARunningBackgroundJob)
 {
     std::atomic<bool> jobStarted { false }, jobFinished { false };
