@@ -175,7 +175,7 @@ void HostInstances (benchmark::State& state)
 }
 
 /** One instance playing; every `quietMs` the audio thread automates cab 1 to another IR, and a
-    watcher sees when the message thread takes the processing lock to build its engine. */
+    watcher sees when the message thread starts to build its engine. */
 void HostLatency (benchmark::State& state)
 {
     const auto quietMs = (int) state.range (0);
@@ -197,25 +197,32 @@ void HostLatency (benchmark::State& state)
         const auto origin = Clock::now();
         const auto microsNow = [origin] { return std::chrono::duration_cast<std::chrono::microseconds> (Clock::now() - origin).count(); };
 
+        // The build starts when the message thread takes the queued request: the slot then no
+        // longer has work for it (or, caught in the act, its processing lock is held).
+        auto& slot = processor.cabEngines[0].getSlot (1);
         std::thread watcher ([&]
         {
+            bool queued = false;
             while (! stopWatching.load())
             {
                 const auto changedAt = changedAtUs.load();
-                if (changedAt >= 0 && ! processor.processLock.tryEnter())
+                if (changedAt < 0)
+                {
+                    queued = false;
+                    std::this_thread::sleep_for (std::chrono::microseconds (200));
+                    continue;
+                }
+                const bool locked = ! processor.processLock.tryEnter();
+                if (! locked)
+                    processor.processLock.exit();
+                const bool waiting = slot.hasWorkForMessageThread();
+                if (locked || (queued && ! waiting))
                 {
                     latenciesMs.push_back (1.0e-3 * (double) (microsNow() - changedAt));
                     changedAtUs = -1;
                 }
-                else if (changedAt >= 0)
-                {
-                    processor.processLock.exit();
-                }
-                // Spins while a change waits, so that a short build is not missed.
-                if (changedAtUs.load() >= 0)
-                    std::this_thread::yield();
-                else
-                    std::this_thread::sleep_for (std::chrono::microseconds (200));
+                queued = queued || waiting;
+                std::this_thread::yield();
             }
         });
 
