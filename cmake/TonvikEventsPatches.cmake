@@ -8,16 +8,11 @@ include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/TonvikWrapperPatches.cmake)
 
 function(tonvik_patch_events)
-    get_target_property(module_target juce::juce_events ALIASED_TARGET)
-    if(NOT module_target)
-        set(module_target juce::juce_events)
-    endif()
-    get_target_property(module_path ${module_target} INTERFACE_JUCE_MODULE_PATH)
-    set(original "${module_path}/juce_events")
-    set(copy_root "${CMAKE_BINARY_DIR}/juce-patched")
-    set(copy "${copy_root}/juce_events")
+    _tonvik_module_copy_paths(juce_events events)
+    set(original "${events_original}")
+    set(copy "${events_copy}")
 
-    file(COPY "${original}" DESTINATION "${copy_root}" PATTERN "juce_Timer.cpp" EXCLUDE)
+    file(COPY "${original}" DESTINATION "${CMAKE_BINARY_DIR}/juce-patched" PATTERN "juce_Timer.cpp" EXCLUDE)
 
     file(READ "${original}/timers/juce_Timer.cpp" timer)
     # Adding a timer notifies the thread, so an endless wait ends as soon as one is started;
@@ -33,7 +28,5 @@ function(tonvik_patch_events)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
         "${original}/timers/juce_Timer.cpp" "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
 
-    get_target_property(sources ${module_target} INTERFACE_SOURCES)
-    list(TRANSFORM sources REPLACE "^${original}/" "${copy}/")
-    set_property(TARGET ${module_target} PROPERTY INTERFACE_SOURCES ${sources})
+    _tonvik_use_module_copy(${events_target} "${original}" "${copy}")
 endfunction()

@@ -23,6 +23,15 @@ int threadCount()
     return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
 }
 
+/** One silent block of 64 samples at 48 kHz, as a host's first callback. */
+void processOneSilentBlock (TonvikAudioProcessor& p)
+{
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+}
+
 void setRoom (TonvikAudioProcessor& p, float value)
 {
     auto* room = p.apvts.getParameter ("shortRoomMix");
@@ -115,10 +124,7 @@ TEST (ProcessorSpine, ItsOnlyThreadIsTheUserLibraryLoaderStartedByTheFirstJob)
 
     TonvikAudioProcessor processor;
     processor.prepareToPlay (48000.0, 64);
-    juce::AudioBuffer<float> buffer (2, 64);
-    buffer.clear();
-    juce::MidiBuffer midi;
-    processor.processBlock (buffer, midi);
+    processOneSilentBlock (processor);
     EXPECT_EQ (threadCount() - before, 0);
 
     // An instance without user IRs has no loader waking for nothing; the first job starts it.
@@ -140,10 +146,7 @@ TEST (ProcessorSpine, AnInstanceLeftAloneTicksNotAndAnAutomatedCabChangeIsServed
 {
     TonvikAudioProcessor processor;
     processor.prepareToPlay (48000.0, 64);
-    juce::AudioBuffer<float> buffer (2, 64);
-    buffer.clear();
-    juce::MidiBuffer midi;
-    processor.processBlock (buffer, midi);
+    processOneSilentBlock (processor);
 
     // Generous bounds: they only tell a timer that never stops from a slow machine.
     constexpr int giveUpMs = 20000;
@@ -173,7 +176,7 @@ TEST (ProcessorSpine, AnInstanceLeftAloneTicksNotAndAnAutomatedCabChangeIsServed
     EXPECT_TRUE (slot.hasPendingWork());
 
     // ... which takes it at its next block and has the old one freed.
-    processor.processBlock (buffer, midi);
+    processOneSilentBlock (processor);
     EXPECT_TRUE (tonvik::test::pumpMessagesUntil ([&] { return ! slot.hasPendingWork() && settled(); }, giveUpMs));
     processor.releaseResources();
 }
