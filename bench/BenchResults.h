@@ -21,18 +21,19 @@ inline std::map<std::string, RowResult>& results()
     return rows;
 }
 
-/** Sustained complex multiply-accumulate rate of this core in FLOP/s (0 until measured). */
-inline double& floorFlopsPerSecond()
+/** A latency measured over several events: median and worst, in ms. */
+struct LatencyResult
 {
-    static double rate = 0.0;
-    return rate;
-}
+    double medianMs = 0.0;
+    double worstMs = 0.0;
+    int seen = 0;
+    int expected = 0;
+};
 
-/** Modelled FLOP/s of the four convolvers of B1 under an ideal two-level partitioning. */
-inline double& convolutionLowerBoundFlopsPerSecond()
+inline std::map<std::string, LatencyResult>& hostLatencies()
 {
-    static double flops = 0.0;
-    return flops;
+    static std::map<std::string, LatencyResult> rows;
+    return rows;
 }
 
 /** Prints the targets table from whatever rows ran. */

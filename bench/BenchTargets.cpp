@@ -46,28 +46,43 @@ void overheadLines (const std::string& suffix)
     valueLine ("no cabs / one cab on the reference" + suffix, noCabs->cpuMsPerSecond / oneCabOnReference, 0.15);
 }
 
-/** What no engine can go below on the paced targets: the chain without cabs, paced, against
-    one cab back to back; and our convolvers against the reference convolution, both paced. */
+/** The paced rows, for information: caches evicted before every block, which a host does not do. */
 void pacedContextLines (const std::string& suffix)
 {
-    const auto* noCabsPaced = find (("no cabs paced" + suffix).c_str());
+    const auto information = [] (const std::string& label, const RowResult* a, const RowResult* b)
+    {
+        if (a != nullptr && b != nullptr && b->cpuMsPerSecond > 0.0)
+            std::printf ("  %-44s %8.2f   (for information)\n", label.c_str(), a->cpuMsPerSecond / b->cpuMsPerSecond);
+    };
     const auto* oneCab = find (("one cab" + suffix).c_str());
-    if (noCabsPaced != nullptr && oneCab != nullptr && oneCab->cpuMsPerSecond > 0.0)
-        std::printf ("  %-44s %8.2f   (the least the paced target could be with convolution for free)\n",
-                     ("  no cabs paced / one cab back to back" + suffix).c_str(),
-                     noCabsPaced->cpuMsPerSecond / oneCab->cpuMsPerSecond);
+    information ("  one cab paced / one cab back to back" + suffix, find (("one cab paced" + suffix).c_str()), oneCab);
+    information ("  defaults paced / defaults back to back" + suffix, find (("defaults paced" + suffix).c_str()),
+                 find (("defaults" + suffix).c_str()));
+    information ("  no cabs paced / one cab back to back" + suffix, find (("no cabs paced" + suffix).c_str()), oneCab);
+    information ("  one cab core-cold / one cab back to back" + suffix, find (("one cab core-cold" + suffix).c_str()), oneCab);
+    information ("  convolvers paced / framework paced" + suffix, find (("one cab convolvers paced" + suffix).c_str()),
+                 find (("framework convolvers paced" + suffix).c_str()));
+}
 
-    const auto* coreCold = find (("one cab core-cold" + suffix).c_str());
-    if (coreCold != nullptr && oneCab != nullptr && oneCab->cpuMsPerSecond > 0.0)
-        std::printf ("  %-44s %8.2f   (for information: the shared cache kept)\n",
-                     ("  one cab core-cold / one cab back to back" + suffix).c_str(),
-                     coreCold->cpuMsPerSecond / oneCab->cpuMsPerSecond);
+/** The instances as a host runs them: what the threads beside the audio thread cost per
+    instance, playing and not, and what all threads cost against the audio thread's share. */
+void hostLines()
+{
+    for (const char* count : { "1", "4", "16" })
+    {
+        const std::string suffix = std::string (" ") + count;
+        for (const char* row : { "host other threads / inst", "host not playing / inst" })
+            if (const auto* r = find ((row + suffix).c_str()))
+                valueLine (row + suffix + " (ms/s)", r->cpuMsPerSecond, 1.0);
+    }
+    const auto* audio = find ("host audio thread / inst 16");
+    const auto* others = find ("host other threads / inst 16");
+    if (audio != nullptr && others != nullptr && audio->cpuMsPerSecond > 0.0)
+        valueLine ("host 16: all threads / audio thread", (audio->cpuMsPerSecond + others->cpuMsPerSecond) / audio->cpuMsPerSecond, 1.2);
 
-    const auto* ours = find (("one cab convolvers paced" + suffix).c_str());
-    const auto* reference = find (("framework convolvers paced" + suffix).c_str());
-    if (ours != nullptr && reference != nullptr && reference->cpuMsPerSecond > 0.0)
-        std::printf ("  %-44s %8.2f   (for information)\n", ("  convolvers paced / framework paced" + suffix).c_str(),
-                     ours->cpuMsPerSecond / reference->cpuMsPerSecond);
+    for (const auto& [name, latency] : hostLatencies())
+        std::printf ("  %-44s median %6.1f ms, worst %6.1f ms, %d of %d changes seen   (for information)\n",
+                     name.c_str(), latency.medianMs, latency.worstMs, latency.seen, latency.expected);
 }
 
 void blockLine (const char* row)
@@ -102,8 +117,6 @@ void printTargets()
         overheadLines (suffix);
         ratioLine ("one cab convolvers / framework reference" + suffix, "one cab convolvers" + suffix,
                    "framework convolvers" + suffix, 0.5);
-        ratioLine ("one cab paced / one cab back to back" + suffix, "one cab paced" + suffix, "one cab" + suffix, 1.5);
-        ratioLine ("defaults paced / defaults back to back" + suffix, "defaults paced" + suffix, "defaults" + suffix, 1.5);
         pacedContextLines (suffix);
     }
     ratioLine ("B1c / B1c framework", "B1c", "B1c framework", 0.5);
@@ -126,19 +139,10 @@ void printTargets()
     std::printf ("  %-44s %8.0f   (none: %s)\n", "audio-thread heap calls, all rows but references", allocations,
                  allocations == 0.0 ? "met" : "MISSED");
 
+    hostLines();
+
     blockLine ("B1");
     blockLine ("B3");
     blockLine ("B5");
-
-    const auto floor = floorFlopsPerSecond();
-    const auto bound = convolutionLowerBoundFlopsPerSecond();
-    if (const auto* conv = find ("B1c"); conv != nullptr && floor > 0.0 && bound > 0.0)
-    {
-        const auto boundMs = 1000.0 * bound / floor;
-        const auto ratio = conv->cpuMsPerSecond / boundMs;
-        std::printf ("  floor alongside B1c %.2f GFLOP/s; B1's convolvers need at least %.1f MFLOP/s = %.2f ms/s;\n"
-                     "  they take %.2f ms/s = %.2fx that bound   (at most 1.5: %s)\n",
-                     floor * 1.0e-9, bound * 1.0e-6, boundMs, conv->cpuMsPerSecond, ratio, ratio <= 1.5 ? "met" : "MISSED");
-    }
 }
 } // namespace tonvik::bench

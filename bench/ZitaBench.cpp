@@ -1,14 +1,16 @@
 // Debian's zita-convolver (a real-time partitioned convolver on FFTW, later partitions on
 // worker threads) against our convolver slots, on the default cab's IR on both channels at
 // 48 kHz, blocks of 64 and 128, zero latency for both (zita's first partition = the block).
-// zita's rows count the CPU time of every thread of the process while it runs (its workers
-// included), with each block waiting for the workers, so that no work is left undone; ours
-// count the calling thread (ConvolverRunner), which is all the work there is. Built only when the library is
+// zita's rows count the CPU time of its worker threads and of the calling thread inside its
+// process(), with each block waiting for the workers, so that no work is left undone; ours
+// count the calling thread's processing (ConvolverRunner), which is all the work there is.
+// Neither counts the loop around them (copying the input, sleeping until a block is due). Built only when the library is
 // installed (scripts/install-deps.sh installs it).
 #include "AllocationCounter.h"
 #include "BenchSettings.h"
 #include "BenchSignals.h"
 #include "ProcessorRunner.h"
+#include "ThreadClocks.h"
 
 #include "engine/cabpath/IRPreparation.h"
 
@@ -16,7 +18,6 @@
 #include <zita-convolver.h>
 
 #include <sched.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <memory>
@@ -27,14 +28,6 @@ namespace
 {
 using namespace tonvik::bench;
 
-double processCpuSeconds()
-{
-    rusage usage {};
-    getrusage (RUSAGE_SELF, &usage);
-    return (double) usage.ru_utime.tv_sec + (double) usage.ru_stime.tv_sec
-         + 1.0e-6 * ((double) usage.ru_utime.tv_usec + (double) usage.ru_stime.tv_usec);
-}
-
 class ZitaRunner
 {
 public:
@@ -43,9 +36,13 @@ public:
         const auto taps = (uint32_t) ir.getNumSamples();
         ready = convolver.configure (2, 2, taps, (uint32_t) blockSize, (uint32_t) blockSize, Convproc::MAXPART, 0.0f) == 0;
         auto* data = const_cast<float*> (ir.getReadPointer (0));
+        const auto threadsBefore = allThreadTimes();
         ready = ready && convolver.impdata_create (0, 0, 1, data, 0, (int32_t) taps) == 0
                 && convolver.impdata_create (1, 1, 1, data, 0, (int32_t) taps) == 0
                 && convolver.start_process (0, SCHED_OTHER) == 0;
+        for (const auto& entry : allThreadTimes())
+            if (threadsBefore.count (entry.first) == 0)
+                workers.insert (entry.first);
         input = makeGuitarLikeInput (48000.0, 4.0);
     }
 
@@ -61,7 +58,8 @@ public:
 
     void runPass (bool realTime)
     {
-        const auto before = processCpuSeconds();
+        const auto workersBefore = cpuSecondsOf (workers);
+        double processSeconds = 0.0;
         const auto start = std::chrono::steady_clock::now();
         for (int pos = 0, b = 0; pos + blockSize <= input.getNumSamples(); pos += blockSize, ++b)
         {
@@ -70,19 +68,21 @@ public:
             for (uint32_t ch = 0; ch < 2; ++ch)
                 std::copy_n (input.getReadPointer ((int) ch, pos), blockSize, convolver.inpdata (ch));
             const auto heapCallsBefore = allocationsCounted();
+            const auto processStart = ownCpuSeconds();
             {
                 AllocationScope countHeapCalls;
                 convolver.process (true);
             }
+            processSeconds += ownCpuSeconds() - processStart;
             heapCalls += allocationsCounted() - heapCallsBefore;
             benchmark::DoNotOptimize (convolver.outdata (0)[0]);
         }
-        cpuSeconds += processCpuSeconds() - before;
+        cpuSeconds += processSeconds + cpuSecondsOf (workers) - workersBefore;
         audioSeconds += input.getNumSamples() / 48000.0;
     }
 
-    /** CPU time of the whole process (workers included) over the passes, per second of audio;
-        at the audio rate that includes the few system calls of the sleeping loop. */
+    /** CPU time of the workers and of the calling thread in process() over the passes, per
+        second of audio. */
     double msPerSecond() const { return audioSeconds > 0.0 ? 1000.0 * cpuSeconds / audioSeconds : 0.0; }
 
 private:
@@ -94,6 +94,7 @@ private:
     int blockSize;
     bool ready = false;
     juce::AudioBuffer<float> input;
+    std::set<pid_t> workers; // the threads start_process made
     double cpuSeconds = 0.0, audioSeconds = 0.0;
 };
 

@@ -8,14 +8,10 @@ include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/TonvikWrapperPatches.cmake)
 
 function(tonvik_patch_gui_basics)
-    get_target_property(module_target juce::juce_gui_basics ALIASED_TARGET)
-    if(NOT module_target)
-        set(module_target juce::juce_gui_basics)
-    endif()
-    get_target_property(module_path ${module_target} INTERFACE_JUCE_MODULE_PATH)
-    set(original "${module_path}/juce_gui_basics")
+    _tonvik_module_copy_paths(juce_gui_basics gui)
+    set(original "${gui_original}")
     set(copy_root "${CMAKE_BINARY_DIR}/juce-patched")
-    set(copy "${copy_root}/juce_gui_basics")
+    set(copy "${gui_copy}")
     set(patches "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/gui-patches")
 
     file(COPY "${original}" DESTINATION "${copy_root}"
@@ -47,7 +43,5 @@ function(tonvik_patch_gui_basics)
         "${original}/native/juce_linux_Windowing.cpp" "${original}/windows/juce_VBlankAttachement.cpp"
         "${patches}/LinuxVBlankIdle.inc" "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
 
-    get_target_property(sources ${module_target} INTERFACE_SOURCES)
-    list(TRANSFORM sources REPLACE "^${original}/" "${copy}/")
-    set_property(TARGET ${module_target} PROPERTY INTERFACE_SOURCES ${sources})
+    _tonvik_use_module_copy(${gui_target} "${original}" "${copy}")
 endfunction()

@@ -4,6 +4,8 @@ add_library(tonvik_juce STATIC)
 
 include(${CMAKE_CURRENT_LIST_DIR}/TonvikGuiPatches.cmake)
 tonvik_patch_gui_basics()
+include(${CMAKE_CURRENT_LIST_DIR}/TonvikEventsPatches.cmake)
+tonvik_patch_events()
 
 target_link_libraries(tonvik_juce
     PRIVATE

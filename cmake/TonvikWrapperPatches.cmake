@@ -47,6 +47,26 @@ function(_tonvik_replace_once content_var anchor replacement)
     set(${content_var} "${content}" PARENT_SCOPE)
 endfunction()
 
+# For a patched copy of JUCE module `module` in the build tree: sets `<prefix>_target` (the
+# module's own target), `<prefix>_original` and `<prefix>_copy` (the module's folders).
+function(_tonvik_module_copy_paths module prefix)
+    get_target_property(module_target juce::${module} ALIASED_TARGET)
+    if(NOT module_target)
+        set(module_target juce::${module})
+    endif()
+    get_target_property(module_path ${module_target} INTERFACE_JUCE_MODULE_PATH)
+    set(${prefix}_target ${module_target} PARENT_SCOPE)
+    set(${prefix}_original "${module_path}/${module}" PARENT_SCOPE)
+    set(${prefix}_copy "${CMAKE_BINARY_DIR}/juce-patched/${module}" PARENT_SCOPE)
+endfunction()
+
+# Compiles the module's target from its copy.
+function(_tonvik_use_module_copy module_target original copy)
+    get_target_property(sources ${module_target} INTERFACE_SOURCES)
+    list(TRANSFORM sources REPLACE "^${original}/" "${copy}/")
+    set_property(TARGET ${module_target} PROPERTY INTERFACE_SOURCES ${sources})
+endfunction()
+
 function(tonvik_patch_plugin_wrappers)
     get_target_property(module_path juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
     set(original "${module_path}/juce_audio_plugin_client")

@@ -82,9 +82,6 @@ public:
 
     std::function<void (int, int)> onRandomised;
     std::function<void()> onAlign;
-    /** Called at every tick (each frame while the panel moves, each poll while it rests), so
-        the editor can look at its own flags without a timer of its own. */
-    std::function<void()> onTick;
 
 private:
     friend struct CabViewTestAccess;

@@ -185,9 +185,6 @@ void CabView::timerCallback()
         if (selector->flashStartMs != 0 && millisecondsBetween (selector->flashStartMs, nowMs) <= 349)
             selector->repaint();
 
-    if (onTick)
-        onTick();
-
     if (onScreen)
         paceTicks (! hoverMoving && isSettled (nowMs), nowMs);
     else

@@ -83,13 +83,6 @@ TonvikAudioProcessorEditor::TonvikAudioProcessorEditor (TonvikAudioProcessor& p)
             if (safeThis != nullptr)
                 safeThis->alignCabs (0, 0, false);
         };
-        // Requests raised off the message thread are found at the panel's next tick, so
-        // that a resting editor wakes for one poll, not two.
-        cabView->onTick = [safeThis]
-        {
-            if (safeThis != nullptr && safeThis->rtAsync.pending.load())
-                safeThis->rtAsync.timerCallback();
-        };
     }
 
     setupKnob (outputKnob, "white");
@@ -306,7 +299,7 @@ TonvikAudioProcessorEditor::TonvikAudioProcessorEditor (TonvikAudioProcessor& p)
 
     setSize (editorWidth, editorHeight);
 
-    rtAsync.start (16, requestBackstopMs);
+    rtAsync.start (16);
 
     headerUnderlay.setPair (0, &prevPresetButton, &presetNameButton);
     headerUnderlay.setPair (1, &presetNameButton, &nextPresetButton);

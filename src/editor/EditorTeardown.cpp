@@ -25,8 +25,7 @@ TonvikAudioProcessorEditor::~TonvikAudioProcessorEditor()
 
     userIrChooser.reset();
 
-    rtAsync.stopTimer();
-    rtAsync.pending.store (false);
+    rtAsync.stop();
 
     shuttingDown.store (true);
 
@@ -59,7 +58,6 @@ TonvikAudioProcessorEditor::~TonvikAudioProcessorEditor()
         cabView->setCabMenuCallback ({});
         cabView->onRandomised = nullptr;
         cabView->onAlign = nullptr;
-        cabView->onTick = nullptr;
     }
 
     slotAButton.onPopupClick = nullptr;

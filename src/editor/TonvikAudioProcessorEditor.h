@@ -138,9 +138,6 @@ public:
     /** Declared before every child and the tooltip window, so it outlives them. */
     zelmora::ui::GlobalLookAndFeelScope globalLook;
     zelmora::rt::MessageThreadPoller rtAsync { [this] { handleAsyncUpdate(); } };
-    /** The poller's own slow rate: the cab panel's ticks look at its requests in between, and
-        this serves them while the panel rests off screen. */
-    static constexpr int requestBackstopMs = 1000;
 
     std::array<juce::String, 2> slotPresetPath { { "Factory/Default", "Factory/Default" } };
     std::array<std::atomic<bool>, 2> slotDirty { { false, false } };

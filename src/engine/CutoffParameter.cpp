@@ -13,9 +13,9 @@ CutoffParameter::~CutoffParameter()
     removeListener (this);
 }
 
-void CutoffParameter::wakeThrough (std::atomic<bool>* flag) noexcept
+void CutoffParameter::wakeThrough (Waker* waker) noexcept
 {
-    wakeFlag.store (flag);
+    reportWaker.store (waker);
 }
 
 void CutoffParameter::reportSnappedValueIfRequested()
@@ -35,6 +35,6 @@ void CutoffParameter::parameterValueChanged (int, float requestedValue)
     if (requestedValue == snappedValue())
         return;
     reportRequested.store (true, std::memory_order_relaxed);
-    if (auto* wake = wakeFlag.load())
-        wake->store (true);
+    if (auto* waker = reportWaker.load())
+        waker->requestReport();
 }

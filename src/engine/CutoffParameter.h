@@ -8,8 +8,8 @@
     snapped on arrival, as for any ranged parameter, and the snapped value is then
     reported back to the host from the message thread, so that what the host shows,
     what is heard, what is saved and what is restored are the same value.
-    The report runs on the owner's message-thread poller: the owner hands over the
-    poller's wake flag and calls `reportSnappedValueIfRequested` on each wake. */
+    The report runs on the owner's message-thread poller: the owner hands over a
+    waker that requests the poller and calls `reportSnappedValueIfRequested` on each run. */
 class CutoffParameter final : public juce::AudioParameterFloat,
                               private juce::AudioProcessorParameter::Listener
 {
@@ -18,8 +18,15 @@ public:
                      float defaultValue, const juce::AudioParameterFloatAttributes& attributes);
     ~CutoffParameter() override;
 
-    /** The flag raised with each report request; nullptr detaches the owner. */
-    void wakeThrough (std::atomic<bool>* flag) noexcept;
+    /** Asked from any thread, the audio thread included: no lock, no allocation. */
+    struct Waker
+    {
+        virtual ~Waker() = default;
+        virtual void requestReport() noexcept = 0;
+    };
+
+    /** The waker asked with each report request; nullptr detaches the owner. */
+    void wakeThrough (Waker* waker) noexcept;
 
     /** Message thread: tells the host the snapped value when a snap is waiting. */
     void reportSnappedValueIfRequested();
@@ -30,5 +37,5 @@ private:
     void parameterGestureChanged (int, bool) override {}
 
     std::atomic<bool> reportRequested { false };
-    std::atomic<std::atomic<bool>*> wakeFlag { nullptr };
+    std::atomic<Waker*> reportWaker { nullptr };
 };

@@ -4,8 +4,6 @@
 
 SerialJobThread::SerialJobThread (const juce::String& name) : juce::Thread (name)
 {
-    if (! startThread())
-        throw std::runtime_error ("cannot start the job thread");
 }
 
 SerialJobThread::~SerialJobThread()
@@ -23,6 +21,13 @@ void SerialJobThread::addJob (std::unique_ptr<juce::ThreadPoolJob> job)
 {
     {
         const std::lock_guard<std::mutex> guard (lock);
+        // The thread starts with the first job, so an instance that never loads a user IR has none.
+        if (! started)
+        {
+            if (! startThread())
+                throw std::runtime_error ("cannot start the job thread");
+            started = true;
+        }
         jobs.push_back (std::move (job));
     }
     changed.notify_all();

@@ -7,9 +7,10 @@
 #include <memory>
 #include <mutex>
 
-/** Runs jobs one after another on a thread of its own. Nothing here ever kills the
-    thread: cancelling signals the jobs (ThreadPoolJob::shouldExit) and waits, with no
-    time limit, for the running one to return, so the jobs must look at their flag often. */
+/** Runs jobs one after another on a thread of its own, started by the first job.
+    Nothing here ever kills the thread: cancelling signals the jobs
+    (ThreadPoolJob::shouldExit) and waits, with no time limit, for the running one to
+    return, so the jobs must look at their flag often. */
 class SerialJobThread : private juce::Thread
 {
 public:
@@ -37,6 +38,7 @@ private:
     std::deque<std::unique_ptr<juce::ThreadPoolJob>> jobs;
     bool running = false;
     bool stopping = false;
+    bool started = false;
 
     JUCE_DECLARE_NON_COPYABLE (SerialJobThread)
 };

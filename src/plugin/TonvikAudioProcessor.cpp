@@ -75,12 +75,17 @@ TonvikAudioProcessor::TonvikAudioProcessor()
     for (auto* parameter : getParameters())
         if (auto* cutoff = dynamic_cast<CutoffParameter*> (parameter))
         {
-            cutoff->wakeThrough (&rtAsync.pending);
+            cutoff->wakeThrough (&cutoffWake);
             cutoffParameters.push_back (cutoff);
         }
 
-    rtAsync.start (16, 100);
-    startTimer (serviceBusyMs);
+    // The parameter tree is brought up to date whenever it is copied, which is how this
+    // processor reads it; the framework's timer that also does so two to fifty times a second
+    // would wake an instance that nobody touches for nothing.
+    ((juce::Timer&) apvts).stopTimer();
+
+    // The service timer runs only while a convolver slot has work left (paceServiceTimer).
+    rtAsync.start (16);
 }
 
 TonvikAudioProcessor::~TonvikAudioProcessor()
@@ -89,8 +94,7 @@ TonvikAudioProcessor::~TonvikAudioProcessor()
 
     for (auto* cutoff : cutoffParameters)
         cutoff->wakeThrough (nullptr);
-    rtAsync.stopTimer();
-    rtAsync.pending.store (false);
+    rtAsync.stop();
 
     stopTimer();
     cancelPendingUpdate();

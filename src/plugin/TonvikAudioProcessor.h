@@ -185,10 +185,18 @@ private:
     void bindUserLibraryHooks();
     void requestFactoryIRs (const CabParamSnapshot& snapshot) noexcept;
     void serviceConvolvers();
-    /** The service timer runs every 50 ms while a convolver slot has work left, else every 500 ms. */
+    /** The service timer runs every 50 ms while a convolver slot has work for the message thread, and not at all otherwise. */
     void paceServiceTimer();
     static constexpr int serviceBusyMs = 50;
-    static constexpr int serviceIdleMs = 500;
+
+    /** The cutoffs' snapped-value reports are served on this processor's poller. */
+    struct CutoffWake final : CutoffParameter::Waker
+    {
+        explicit CutoffWake (zelmora::rt::MessageThreadPoller& p) : poller (p) {}
+        void requestReport() noexcept override { poller.request(); }
+        zelmora::rt::MessageThreadPoller& poller;
+    };
+    CutoffWake cutoffWake { rtAsync };
     void processCabsMono (juce::AudioBuffer<float>& buffer, int numSamples, const CabParamSnapshot& snapshot) noexcept;
     void processCabsStereo (juce::AudioBuffer<float>& buffer, int numSamples, const CabParamSnapshot& snapshot) noexcept;
     bool roomInUse() const noexcept;

@@ -71,13 +71,15 @@ void TonvikAudioProcessor::timerCallback()
 void TonvikAudioProcessor::paceServiceTimer()
 {
     // Every request also reaches the poller; this timer only finishes work left behind, so it
-    // looks often only while some is.
+    // runs only while some is. An engine waiting for the audio thread is not such work: once
+    // taken, the audio thread asks for the rest itself.
     bool busy = false;
     for (auto& engine : cabEngines)
-        busy = busy || engine.getSlot (1).hasPendingWork() || engine.getSlot (2).hasPendingWork();
-    const auto interval = busy ? serviceBusyMs : serviceIdleMs;
-    if (getTimerInterval() != interval)
-        startTimer (interval);
+        busy = busy || engine.getSlot (1).hasWorkForMessageThread() || engine.getSlot (2).hasWorkForMessageThread();
+    if (! busy)
+        stopTimer();
+    else if (! isTimerRunning())
+        startTimer (serviceBusyMs);
 }
 
 void TonvikAudioProcessor::handleCabReverts()

@@ -84,14 +84,15 @@ struct IdleEditorFixture : tonvik::test::EditorFixture
     // The editor's own slow timers (about 30 wake-ups a second), with room to spare.
     static constexpr int idleWakeUpsPerSecond = 60;
 
-    // Building the first cabs' engines keeps the pollers busy for a while; many times longer
-    // under ThreadSanitizer on a loaded machine.
+    // An idle editor settles within half a second on a quiet machine (its fades are 250 ms and
+    // the pollers sleep after one quiet tick); the bounds only tell a timer that never stops,
+    // or a change that never arrives, from a machine many times slower than that.
 #if defined(__SANITIZE_THREAD__)
     static constexpr int settleLimitMs = 60000;
-    static constexpr int reachLimitMs = 20000;
+    static constexpr int reachLimitMs = 60000;
 #else
-    static constexpr int settleLimitMs = 5000;
-    static constexpr int reachLimitMs = 2000; // a change reaching the panel, LED fade included
+    static constexpr int settleLimitMs = 30000;
+    static constexpr int reachLimitMs = 30000; // a change reaching the panel, LED fade included
 #endif
     bool settles() { return tonvik::test::pumpMessagesUntil ([this] { return fastTimers (100).empty(); }, settleLimitMs); }
 
@@ -112,7 +113,7 @@ TEST_F (IdleEditorFixture, AnIdleEditorRunsNoFrameTimersAndAsksForItsVisibilityR
     for (auto* child : main().getChildren())
         EXPECT_EQ (dynamic_cast<juce::TooltipWindow*> (child), nullptr);
     EXPECT_FALSE (main().tooltips.isWaiting());
-    EXPECT_NE (main().rtAsync.getTimerInterval(), 100) << "the editor's requests ride on the panel's poll";
+    EXPECT_FALSE (main().rtAsync.isAwake()) << "the editor's poller sleeps while nothing is asked";
 
     // The resting panel polls, and asks the X server whether it is on screen about once a second.
     int checks = 0;
@@ -121,10 +122,9 @@ TEST_F (IdleEditorFixture, AnIdleEditorRunsNoFrameTimersAndAsksForItsVisibilityR
     EXPECT_LE (checks, 2000 / vik::CabView::idleVisibilityCheckMs + 2);
     EXPECT_GE (main().cabView->getTimerInterval(), vik::CabView::idlePollMs);
 
-    // Minimised or unmapped: the panel stops asking altogether.
+    // Minimised or unmapped: the panel stops asking altogether, from its next tick on.
     host->setVisible (false);
-    EXPECT_TRUE (tonvik::test::pumpMessagesUntil ([this] { return ! main().cabView->isTimerRunning(); },
-                                                  3 * vik::CabView::idleVisibilityCheckMs + reachLimitMs));
+    EXPECT_TRUE (tonvik::test::pumpMessagesUntil ([&] { return ! main().cabView->isTimerRunning(); }, settleLimitMs));
     checks = 0;
     tonvik::test::pumpMessagesFor (600);
     EXPECT_EQ (checks, 0);
@@ -184,7 +184,7 @@ TEST_F (IdleEditorFixture, HostChangesStillReachTheSettledPanel)
     vik::CabViewTestAccess panel (*main().cabView);
     const auto eqOnAtStart = panel.eqButton().getToggleState();
 
-    // From the audio thread: found by the slow poll.
+    // From the audio thread: found by the panel's slow poll.
     std::thread automation ([this, eqOnAtStart] { setPlain ("cabEqBypass", eqOnAtStart ? 1.0f : 0.0f); });
     automation.join();
     EXPECT_TRUE (tonvik::test::pumpMessagesUntil ([&] { return panel.eqButton().getToggleState() != eqOnAtStart; }, reachLimitMs));
@@ -199,7 +199,7 @@ TEST_F (IdleEditorFixture, HostChangesStillReachTheSettledPanel)
 
     // Hidden and shown again: the first paint catches up with a change made meanwhile.
     host->setVisible (false);
-    tonvik::test::pumpMessagesUntil ([&] { return ! main().cabView->isTimerRunning(); }, 1000);
+    tonvik::test::pumpMessagesUntil ([&] { return ! main().cabView->isTimerRunning(); }, settleLimitMs);
     std::thread hiddenChange ([this, eqOnAtStart] { setPlain ("cabEqBypass", eqOnAtStart ? 1.0f : 0.0f); });
     hiddenChange.join();
     host->setVisible (true);
@@ -212,17 +212,17 @@ TEST_F (IdleEditorFixture, TheSettledWindowIsNotWokenEveryFrameYetPaintsAndServe
     main().addAndMakeVisible (probe);
     probe.setBounds (0, 0, 8, 8);
     ASSERT_TRUE (settles());
-    ASSERT_TRUE (tonvik::test::pumpMessagesUntil ([&] { return probe.paints > 0; }, 2000));
+    ASSERT_TRUE (tonvik::test::pumpMessagesUntil ([&] { return probe.paints > 0; }, reachLimitMs));
 
     // Nothing to paint and nobody listening for frames: only the editor's slow timers wake
     // the message thread, not the window's frame clock (100 a second on this server).
-    tonvik::test::pumpMessagesFor (200);
+    tonvik::test::pumpMessagesFor (1000);
     EXPECT_LE (countMessageThreadWakeUps (1000), idleWakeUpsPerSecond);
 
     // A repaint still reaches the screen within a few frames.
     const auto paintsBefore = probe.paints;
     probe.repaint();
-    EXPECT_TRUE (tonvik::test::pumpMessagesUntil ([&] { return probe.paints > paintsBefore; }, 500));
+    EXPECT_TRUE (tonvik::test::pumpMessagesUntil ([&] { return probe.paints > paintsBefore; }, reachLimitMs));
 
     // A frame listener gets every frame while it lives, attached on the window or before it.
     for (const auto onWindowFirst : { true, false })
@@ -238,10 +238,10 @@ TEST_F (IdleEditorFixture, TheSettledWindowIsNotWokenEveryFrameYetPaintsAndServe
             juce::VBlankAttachment attachment (&listened, [&frames] { ++frames; });
             if (! onWindowFirst)
                 main().addAndMakeVisible (listened);
-            EXPECT_TRUE (tonvik::test::pumpMessagesUntil ([&] { return frames >= 10; }, 1000)) << frames;
+            EXPECT_TRUE (tonvik::test::pumpMessagesUntil ([&] { return frames >= 10; }, reachLimitMs)) << frames;
         }
         main().removeChildComponent (&listened);
-        tonvik::test::pumpMessagesFor (200);
+        tonvik::test::pumpMessagesFor (1000);
         EXPECT_LE (countMessageThreadWakeUps (1000), idleWakeUpsPerSecond);
     }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -11,16 +12,30 @@ using zelmora::rt::MessageThreadPoller;
 using tonvik::test::pumpMessagesFor;
 using tonvik::test::pumpMessagesUntil;
 
+namespace
+{
+// Far above what a loaded machine needs to pass a message around; the tests below count
+// wake-ups and runs, and use time only to give up.
+constexpr int giveUpMs = 10000;
+
+/** A started poller left to fall asleep, as after a quiet spell. */
+void pumpUntilAsleep (MessageThreadPoller& poller)
+{
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! poller.isAwake(); }, giveUpMs));
+}
+} // namespace
+
 TEST (MessageThreadPoller, ManyRequestsFromSeveralThreadsBetweenTwoTicksRunOnce)
 {
     std::atomic<int> runs { 0 };
     MessageThreadPoller poller ([&] { runs.fetch_add (1); });
+    poller.start (16);
 
     std::vector<std::thread> requesters;
     for (int t = 0; t < 4; ++t)
         requesters.emplace_back ([&] {
             for (int i = 0; i < 10; ++i)
-                poller.pending.store (true);
+                poller.request();
         });
     for (auto& thread : requesters)
         thread.join();
@@ -37,10 +52,11 @@ TEST (MessageThreadPoller, RequestFromInsideTheCallbackRunsOnceMoreAtTheNextTick
     std::unique_ptr<MessageThreadPoller> poller;
     poller = std::make_unique<MessageThreadPoller> ([&] {
         if (++runs == 1)
-            poller->pending.store (true);
+            poller->request();
     });
+    poller->start (16);
 
-    poller->pending.store (true);
+    poller->request();
     poller->timerCallback();
     EXPECT_EQ (runs, 1);
     poller->timerCallback();
@@ -59,18 +75,20 @@ TEST (MessageThreadPoller, RunsOnTheMessageThreadWhenStartedAndNeverWhenNot)
     });
     MessageThreadPoller idle ([&] { idleRuns.fetch_add (1); });
 
-    started.startTimer (16);
+    started.start (16);
     std::thread audioLike ([&] {
-        started.pending.store (true);
-        idle.pending.store (true);
+        started.request();
+        idle.request();
     });
     audioLike.join();
+    idle.request();
 
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return startedRuns.load() > 0; }));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return startedRuns.load() > 0; }, giveUpMs));
     pumpMessagesFor (60);
     EXPECT_EQ (startedRuns.load(), 1);
     EXPECT_TRUE (ranOnMessageThread.load());
     EXPECT_EQ (idleRuns.load(), 0);
+    EXPECT_FALSE (idle.isTimerRunning());
 }
 
 TEST (MessageThreadPoller, DestroyedPollerNeverRunsItsCallbackAgain)
@@ -78,41 +96,90 @@ TEST (MessageThreadPoller, DestroyedPollerNeverRunsItsCallbackAgain)
     auto runs = std::make_shared<std::atomic<int>> (0);
     {
         MessageThreadPoller poller ([runs] { runs->fetch_add (1); });
-        poller.startTimer (1);
-        poller.pending.store (true);
+        poller.start (1);
+        pumpUntilAsleep (poller);
+        // Asleep: this request posts a wake to the message thread, which must find nobody.
+        std::thread audioLike ([&] { poller.request(); });
+        audioLike.join();
     }
     pumpMessagesFor (50);
     EXPECT_EQ (runs->load(), 0);
 }
 
-TEST (MessageThreadPoller, SlowsDownAfterAQuietSecondAndSpeedsUpOnARequest)
+// The case that used to wait for a slowed-down poll: a request from the audio thread after a
+// long quiet spell is served by a wake, not found by a tick.
+TEST (MessageThreadPoller, SleepsWhileNothingIsAskedAndAWakeServesARequestFromAnyThread)
 {
-    int runs = 0;
-    MessageThreadPoller poller ([&] { ++runs; });
-    poller.start (16, 100);
-    EXPECT_EQ (poller.getTimerInterval(), 16);
+    std::atomic<int> runs { 0 };
+    MessageThreadPoller poller ([&] { runs.fetch_add (1); });
+    poller.start (16);
+    pumpUntilAsleep (poller);
+    auto& waker = *zelmora::rt::MessageThreadWaker::shared();
 
-    // Ticks driven by hand, 16 ms apart: quick for a second (62 ticks are 992 ms), then slow.
-    for (int i = 0; i < 62; ++i)
-        poller.timerCallback();
-    EXPECT_EQ (poller.getTimerInterval(), 16);
-    poller.timerCallback();
-    EXPECT_EQ (poller.getTimerInterval(), 100);
+    // Asleep: no timer, and the waker thread blocks.
+    const auto wakesBefore = waker.getWakeCount();
+    pumpMessagesFor (300);
+    EXPECT_FALSE (poller.isTimerRunning());
+    EXPECT_EQ (waker.getWakeCount(), wakesBefore);
+    EXPECT_EQ (runs.load(), 0);
 
-    // From another thread only the flag is raised: the slow tick finds it and speeds up.
+    // From another thread: one wake, one run, then asleep again after one quiet tick.
     std::thread audioLike ([&] { poller.request(); });
     audioLike.join();
-    EXPECT_EQ (poller.getTimerInterval(), 100);
-    poller.timerCallback();
-    EXPECT_EQ (runs, 1);
-    EXPECT_EQ (poller.getTimerInterval(), 16);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return runs.load() > 0; }, giveUpMs));
+    EXPECT_EQ (waker.getWakeCount(), wakesBefore + 1);
+    EXPECT_EQ (runs.load(), 1);
+    pumpUntilAsleep (poller);
+    EXPECT_EQ (runs.load(), 1);
 
-    // On the message thread a request speeds it up at once.
-    for (int i = 0; i < 63; ++i)
-        poller.timerCallback();
-    ASSERT_EQ (poller.getTimerInterval(), 100);
+    // On the message thread the poller wakes itself, without the waker thread.
     poller.request();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return runs.load() > 1; }, giveUpMs));
+    EXPECT_EQ (waker.getWakeCount(), wakesBefore + 1);
+
+    // Awake, it ticks: a request then needs no wake and runs at the next tick.
+    ASSERT_TRUE (poller.isTimerRunning());
     EXPECT_EQ (poller.getTimerInterval(), 16);
+    std::thread again ([&] { poller.request(); });
+    again.join();
     poller.timerCallback();
-    EXPECT_EQ (runs, 2);
+    EXPECT_EQ (runs.load(), 3);
+    EXPECT_EQ (waker.getWakeCount(), wakesBefore + 1);
+    poller.timerCallback();
+    EXPECT_FALSE (poller.isAwake());
+    EXPECT_FALSE (poller.isTimerRunning());
+}
+
+// Requests that land while the poller is going to sleep must not be lost: each one is waited
+// for before the next, at random spacings around the tick.
+TEST (MessageThreadPoller, NoRequestIsLostWhileThePollerFallsAsleep)
+{
+    std::atomic<int> runs { 0 };
+    MessageThreadPoller poller ([&] { runs.fetch_add (1); });
+    poller.start (2);
+
+    std::atomic<bool> finished { false }, lost { false };
+    std::thread requester ([&] {
+        std::mt19937 random (7);
+        for (int i = 0; i < 150 && ! lost.load(); ++i)
+        {
+            std::this_thread::sleep_for (std::chrono::microseconds (random() % 5000));
+            const auto before = runs.load();
+            poller.request();
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (giveUpMs);
+            while (runs.load() == before)
+            {
+                if (std::chrono::steady_clock::now() > deadline)
+                {
+                    lost = true;
+                    break;
+                }
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+            }
+        }
+        finished = true;
+    });
+    pumpMessagesUntil ([&] { return finished.load(); }, 600000);
+    requester.join();
+    EXPECT_FALSE (lost.load());
 }

@@ -23,6 +23,15 @@ int threadCount()
     return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
 }
 
+/** One silent block of 64 samples at 48 kHz, as a host's first callback. */
+void processOneSilentBlock (TonvikAudioProcessor& p)
+{
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+}
+
 void setRoom (TonvikAudioProcessor& p, float value)
 {
     auto* room = p.apvts.getParameter ("shortRoomMix");
@@ -105,23 +114,71 @@ TEST (ProcessorSpine, FreshProcessorHasCleanSlotsWithoutBaseline)
         EXPECT_NE (id, "bypassOn");
 }
 
-TEST (ProcessorSpine, ItsOnlyThreadIsTheUserLibraryLoader)
+TEST (ProcessorSpine, ItsOnlyThreadIsTheUserLibraryLoaderStartedByTheFirstJob)
 {
-    // The first processor also starts threads every processor shares (the framework's timer).
+    // The first processor also starts threads every processor shares (the framework's timer,
+    // the waker of the message-thread pollers).
     TonvikAudioProcessor first;
     first.prepareToPlay (48000.0, 64);
     const auto before = threadCount();
 
     TonvikAudioProcessor processor;
     processor.prepareToPlay (48000.0, 64);
-    juce::AudioBuffer<float> buffer (2, 64);
-    buffer.clear();
-    juce::MidiBuffer midi;
-    processor.processBlock (buffer, midi);
+    processOneSilentBlock (processor);
+    EXPECT_EQ (threadCount() - before, 0);
+
+    // An instance without user IRs has no loader waking for nothing; the first job starts it.
+    std::atomic<bool> ran { false };
+    processor.userCabs.submitJob ([&] (juce::ThreadPoolJob&) { ran = true; });
     EXPECT_EQ (threadCount() - before, 1);
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    while (! ran.load() && juce::Time::getMillisecondCounter() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    EXPECT_TRUE (ran.load());
 
     processor.releaseResources();
     first.releaseResources();
+}
+
+// What an instance nobody touches costs beside its audio thread comes from what it leaves
+// ticking; a change automated after a quiet spell must still be served at once.
+TEST (ProcessorSpine, AnInstanceLeftAloneTicksNotAndAnAutomatedCabChangeIsServedByOneWake)
+{
+    TonvikAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 64);
+    processOneSilentBlock (processor);
+
+    // Generous bounds: they only tell a timer that never stops from a slow machine.
+    constexpr int giveUpMs = 20000;
+    // The parameter tree's own flush timer counts too: the processor stops it.
+    const auto settled = [&] { return ! processor.rtAsync.isAwake() && ! processor.isTimerRunning()
+                                   && ! ((juce::Timer&) processor.apvts).isTimerRunning(); };
+    ASSERT_TRUE (tonvik::test::pumpMessagesUntil (settled, giveUpMs));
+    tonvik::test::pumpMessagesFor (300);
+    EXPECT_TRUE (settled());
+
+    // Automated on the audio thread: one wake of the process's waker, and the engine is built.
+    auto& slot = processor.cabEngines[0].getSlot (1);
+    auto& waker = *zelmora::rt::MessageThreadWaker::shared();
+    const auto wakesBefore = waker.getWakeCount();
+    std::thread audioThread ([&] {
+        auto* index = processor.apvts.getParameter ("cab1Index");
+        index->setValueNotifyingHost (index->convertTo0to1 (index->convertFrom0to1 (index->getValue()) == 2.0f ? 3.0f : 2.0f));
+    });
+    audioThread.join();
+    ASSERT_TRUE (tonvik::test::pumpMessagesUntil ([&] { return slot.hasPendingWork() && ! slot.hasWorkForMessageThread(); }, giveUpMs));
+    EXPECT_EQ (waker.getWakeCount(), wakesBefore + 1);
+
+    // The built engine waits for the audio thread without any timer looking for it ...
+    ASSERT_TRUE (tonvik::test::pumpMessagesUntil (settled, giveUpMs));
+    tonvik::test::pumpMessagesFor (300);
+    EXPECT_TRUE (settled());
+    EXPECT_TRUE (slot.hasPendingWork());
+
+    // ... which takes it at its next block and has the old one freed.
+    processOneSilentBlock (processor);
+    EXPECT_TRUE (tonvik::test::pumpMessagesUntil ([&] { return ! slot.hasPendingWork() && settled(); }, giveUpMs));
+    processor.releaseResources();
 }
 
 TEST (ProcessorSpine, TeardownWaitsForARunningBackgroundJob)
@@ -187,7 +244,7 @@ TEST (ProcessorSpine, UpdateRequestsCoalesceIntoOneRunPerTick)
     for (int t = 0; t < 3; ++t)
         threads.emplace_back ([&] {
             for (int i = 0; i < 20; ++i)
-                processor.rtAsync.pending.store (true);
+                processor.rtAsync.request();
         });
     for (auto& t : threads)
         t.join();

@@ -164,6 +164,14 @@ bool ConvolverSlot::hasPendingWork() const noexcept
         || retiredRecords.hasEntries();
 }
 
+bool ConvolverSlot::hasWorkForMessageThread() const noexcept
+{
+    const bool toBuild = isReadyToBuild() && handOver.load (std::memory_order_acquire) == nullptr
+                      && (enqueuePosition.load (std::memory_order_acquire) != dequeuePosition.load (std::memory_order_acquire)
+                          || resync.load (std::memory_order_acquire));
+    return toBuild || retiredEngines.hasEntries() || retiredRecords.hasEntries();
+}
+
 //==============================================================================
 bool ConvolverSlot::isReadyToBuild() const noexcept
 {

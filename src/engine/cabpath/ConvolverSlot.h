@@ -78,6 +78,10 @@ public:
     /** Audio thread: a request, a hand-over or retired objects wait. */
     bool hasPendingWork() const noexcept;
 
+    /** Message thread: work it can do now, a build (once prepared, and unless a built engine
+        still waits for the audio thread to take it) or retired objects to free. */
+    bool hasWorkForMessageThread() const noexcept;
+
     void freeRetiredEngines();
 
     int getUserIndex() const noexcept { return userIndex.load (std::memory_order_relaxed); }
