@@ -1,5 +1,6 @@
 #include "IRTestFiles.h"
 #include "irlibrary/IRFileLoader.h"
+#include "support/HostileFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -131,7 +132,11 @@ TEST (IRFileLoader, PathsThatAreNotOrdinaryFiles)
     // Nobody ever writes into this pipe: opening it must not wait for a writer.
     const auto fifo = scratch.folder.getChildFile ("pipe.wav");
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
-    EXPECT_EQ (loadIRFile (fifo.getFullPathName(), ir, used), irUnreadable);
+    {
+        const tonvik::test::FifoWatchdog watchdog (fifo);
+        EXPECT_EQ (loadIRFile (fifo.getFullPathName(), ir, used), irUnreadable);
+        EXPECT_FALSE (watchdog.fired()) << "the loader waited on the pipe";
+    }
 
     EXPECT_EQ (loadIRFile ("relative/a.wav", ir, used), irUnreadable);
     EXPECT_EQ (loadIRFile ("/" + juce::String::repeatedString ("a", 2044) + ".wav", ir, used), irPathTooLong);

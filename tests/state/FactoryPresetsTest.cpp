@@ -3,6 +3,7 @@
 #include "state/FactoryPresets.h"
 #include "state/PresetManager.h"
 #include "state/SafeFileWrite.h"
+#include "support/HostileFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -201,7 +202,11 @@ TEST (FactoryPresets, MarkerThatIsNoRegularFileIsIgnored)
     const auto marker = root.getChildFile (shippedPresetsMarkerName);
     ASSERT_EQ (::mkfifo (marker.getFullPathName().toRawUTF8(), 0600), 0);
 
-    EXPECT_TRUE (checkFactoryPresets (root));
+    {
+        const tonvik::test::FifoWatchdog watchdog (marker);
+        EXPECT_TRUE (checkFactoryPresets (root));
+        EXPECT_FALSE (watchdog.fired()) << "the check waited on the pipe";
+    }
     EXPECT_EQ (marker.loadFileAsString(), expectedMarker());
 }
 

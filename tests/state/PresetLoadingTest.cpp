@@ -1,5 +1,6 @@
 #include "TestParameters.h"
 #include "state/PresetManager.h"
+#include "support/HostileFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +114,11 @@ TEST_F (PresetLoading, RefusedFilesChangeNothing)
     // A named pipe would block the reader forever; a device would never end.
     const auto fifo = manager.getPresetRoot().getChildFile ("User/Pipe.zlm");
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
-    EXPECT_FALSE (manager.loadPresetFile (fifo));
+    {
+        const tonvik::test::FifoWatchdog watchdog (fifo);
+        EXPECT_FALSE (manager.loadPresetFile (fifo));
+        EXPECT_FALSE (watchdog.fired()) << "the load waited on the pipe";
+    }
     const auto device = manager.getPresetRoot().getChildFile ("User/Zero.zlm");
     ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (device, true));
     EXPECT_FALSE (manager.loadPresetFile (device));
