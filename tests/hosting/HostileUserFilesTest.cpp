@@ -1,5 +1,6 @@
 // The editor of each format opens at once, at 100 %, whatever the user's settings and preset
 // folders hold.
+#include "../support/HangBound.h"
 #include "../support/HostileFiles.h"
 #include "HostingSupport.h"
 
@@ -11,6 +12,9 @@
 
 namespace
 {
+using tonvik::test::hangBound;
+using tonvik::test::millisecondsOf;
+
 juce::File zelmoraFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config/Zelmora");
@@ -40,13 +44,6 @@ std::vector<HostileCase> hostileCases()
     };
 }
 
-double millisecondsOf (const std::function<void()>& work)
-{
-    const auto started = juce::Time::getMillisecondCounterHiRes();
-    work();
-    return juce::Time::getMillisecondCounterHiRes() - started;
-}
-
 void showForAWhile (juce::AudioProcessorEditor& editor)
 {
     editor.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
@@ -69,9 +66,6 @@ std::pair<double, double> plainEditorTimes (juce::AudioPluginInstance& plugin)
     }
     return { opening, closing };
 }
-
-/** Far above what the same step takes with nothing hostile around: a busy machine slows both alike. */
-double hangBound (double plainMs) { return 2000.0 + 20.0 * plainMs; }
 
 void checkEditorOpensAtOnce (juce::AudioPluginInstance& plugin, const HostileCase& c, std::pair<double, double> plain)
 {

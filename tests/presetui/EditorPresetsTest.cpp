@@ -1,6 +1,7 @@
 #include "EditorPresetFixture.h"
 
 #include "editor/EditorShortcuts.h"
+#include "support/HangBound.h"
 #include "presetui/StateClipboard.h"
 #include "ui/StateMenu.h"
 
@@ -285,21 +286,10 @@ TEST_F (EditorPresets, KeysReachTheCommandsOnlyWhenAllowed)
     EXPECT_EQ (activeSlot(), 0);
 }
 
-namespace
-{
-double millisecondsOf (const std::function<void()>& work)
-{
-    const auto started = juce::Time::getMillisecondCounterHiRes();
-    work();
-    return juce::Time::getMillisecondCounterHiRes() - started;
-}
-
-/** Far above what the same step takes over a plain tree: a busy machine slows both alike. */
-double hangBound (double plainMs) { return 2000.0 + 20.0 * plainMs; }
-} // namespace
-
 TEST_F (EditorPresets, TheEditorOpensAtOnceWhateverThePresetTreeHolds)
 {
+    using tonvik::test::hangBound;
+    using tonvik::test::millisecondsOf;
     // Opening never waits for the walk through the preset tree, and closing stops the walk.
     writePreset ("Crunch", 40.0f);
 
