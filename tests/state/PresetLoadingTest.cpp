@@ -136,14 +136,15 @@ TEST_F (PresetLoading, SizeLimit)
         return body + "<!--" + juce::String::repeatedString (" ", fill) + "-->";
     };
 
-    const auto atLimit = write ("AtLimit", padTo (PresetManager::maxPresetFileBytes));
-    ASSERT_EQ (atLimit.getSize(), PresetManager::maxPresetFileBytes);
+    constexpr juce::int64 limit = 4194304; // 4 MiB
+    const auto atLimit = write ("AtLimit", padTo (limit));
+    ASSERT_EQ (atLimit.getSize(), limit);
     EXPECT_TRUE (manager.loadPresetFile (atLimit));
     EXPECT_FLOAT_EQ (host.plain ("push"), 61.0f);
 
     host.set ("push", 0.0f);
-    const auto overLimit = write ("OverLimit", padTo (PresetManager::maxPresetFileBytes + 1));
-    ASSERT_EQ (overLimit.getSize(), PresetManager::maxPresetFileBytes + 1);
+    const auto overLimit = write ("OverLimit", padTo (limit + 1));
+    ASSERT_EQ (overLimit.getSize(), limit + 1);
     EXPECT_FALSE (manager.loadPresetFile (overLimit));
     EXPECT_FLOAT_EQ (host.plain ("push"), 0.0f);
 }
