@@ -121,3 +121,58 @@ TEST (Room, EachChannelGainsTheStatedRoomOfWhatTheCabsGaveIt)
         }
     }
 }
+
+TEST (Room, SwitchingToSumToMonoCrossfadesTheRoomsOfBothModes)
+{
+    // Both cabs off pass the channel-mode mix through, so what the room is fed is known sample
+    // by sample while the mode's 30 ms ramp runs.
+    const double fs = 48000.0;
+    const int block = 128, length = 24000, switchAt = 9600, rampSamples = 1440;
+    const float mix = 0.5f;
+    const auto left = makeWhiteNoise (length, 0.1, 23), right = makeWhiteNoise (length, 0.1, 24);
+
+    ChainFixture f (fs, block);
+    setNeutralStages (f);
+    f.set ("cab1On", 0.0f);
+    f.set ("cab2On", 0.0f);
+    f.set ("monoStereoMode", 0.0f);
+    f.set ("shortRoomMix", mix);
+    f.prepare();
+    std::vector<std::vector<float>> head { { left.begin(), left.begin() + switchAt }, { right.begin(), right.begin() + switchAt } };
+    std::vector<std::vector<float>> tail { { left.begin() + switchAt, left.end() }, { right.begin() + switchAt, right.end() } };
+    f.run (head);
+    f.set ("monoStereoMode", 1.0f);
+    f.run (tail);
+
+    std::vector<float> s ((size_t) length), fedLeft ((size_t) length), fedRight ((size_t) length);
+    for (int i = 0; i < length; ++i)
+    {
+        const auto u = (size_t) i;
+        s[u] = i < switchAt ? 0.0f : std::min (1.0f, (float) (i - switchAt + 1) / (float) rampSamples);
+        const auto m = 0.5f * (left[u] + right[u]);
+        fedLeft[u] = left[u] + (m - left[u]) * s[u];
+        fedRight[u] = right[u] + (m - right[u]) * s[u];
+    }
+    const auto a0 = statedRoomOutput ({ fedLeft }, fs, block, mix)[0];
+    const auto a1 = statedRoomOutput ({ fedRight }, fs, block, mix)[0];
+    const auto summed = statedRoomOutput ({ fedLeft, std::vector<float> ((size_t) length, 0.0f) }, fs, block, mix);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        SCOPED_TRACE (ch == 0 ? "left" : "right");
+        double error = 0.0, roomEnergy = 0.0;
+        for (int i = switchAt - 4800; i < length; ++i)
+        {
+            const auto u = (size_t) i;
+            const auto dual = ch == 0 ? fedLeft[u] + mix * a0[u] : fedRight[u] + mix * a1[u];
+            const auto sum = fedLeft[u] + mix * summed[(size_t) ch][u];
+            const auto expected = dual + (sum - dual) * s[u];
+            const auto out = ch == 0 ? (i < switchAt ? head[0][u] : tail[0][u - switchAt])
+                                     : (i < switchAt ? head[1][u] : tail[1][u - switchAt]);
+            const auto room = out - (ch == 0 ? fedLeft[u] : fedRight[u]);
+            error += ((double) out - expected) * ((double) out - expected);
+            roomEnergy += (double) room * room;
+        }
+        EXPECT_LT (10.0 * std::log10 (error / roomEnergy), -60.0);
+    }
+}
