@@ -13,8 +13,8 @@ TEST (BoundedFileRead, ReadsRegularFilesUpToTheLimitAndNothingElse)
     {
         const auto file = scratch.folder.getChildFile (name);
         juce::FileOutputStream out (file);
-        juce::MemoryBlock zeros (bytes, true);
-        out.write (zeros.getData(), zeros.getSize());
+        if (bytes > 0)
+            out.write (juce::MemoryBlock (bytes, true).getData(), bytes);
         return file;
     };
     const auto fifo = scratch.folder.getChildFile ("pipe");
