@@ -371,6 +371,45 @@ TEST (SignalChain, RoomAndCabsComingBackOnDoNotReplayOldTails)
     EXPECT_LT (peak (after[1]), 1.0e-6);
 }
 
+TEST (SignalChain, ADelayedCabSwitchedBackOnStartsFromSilence)
+{
+    // Switched off while sound runs through it, a cab's delay line stops with that sound in it;
+    // heard again it starts from silence, so silence in gives silence out.
+    struct Case { const char* cab; const char* on; const char* delay; const char* other; float delayMs; };
+    const Case cases[] = {
+        { "cab 1, 2 ms", "cab1On", "cab1Delay", "cab2On", 2.0f },
+        { "cab 2, 2 ms", "cab2On", "cab2Delay", "cab1On", 2.0f },
+        { "cab 1, 0.5 ms", "cab1On", "cab1Delay", "cab2On", 0.5f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.cab);
+        ChainFixture f (48000.0, 128);
+        setNeutralStages (f);
+        f.set (c.other, 0.0f);
+        f.set (c.on, 1.0f);
+        f.set (c.delay, c.delayMs);
+        f.prepare();
+
+        auto loud = stereo (makeWhiteNoise (24000, 0.3, 13), makeWhiteNoise (24000, 0.3, 14));
+        f.run (loud);
+        ASSERT_GT (rms (loud[0], 12000), 0.01);
+
+        // Off while the sound goes on, until the cab has faded out and stopped running; then silence.
+        f.set (c.on, 0.0f);
+        auto stillLoud = stereo (makeWhiteNoise (4800, 0.3, 15), makeWhiteNoise (4800, 0.3, 16));
+        f.run (stillLoud);
+        auto quiet = stereo (std::vector<float> (4800, 0.0f), std::vector<float> (4800, 0.0f));
+        f.run (quiet);
+
+        f.set (c.on, 1.0f);
+        auto after = stereo (std::vector<float> (4800, 0.0f), std::vector<float> (4800, 0.0f));
+        f.run (after);
+        EXPECT_LT (peak (after[0]), 1.0e-6);
+        EXPECT_LT (peak (after[1]), 1.0e-6);
+    }
+}
+
 TEST (SignalChain, PrepareDoesNotWaitForeverForAStuckLibraryJob)
 {
     ChainFixture f;

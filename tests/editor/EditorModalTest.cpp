@@ -31,7 +31,7 @@ protected:
         e.addToDesktop (juce::ComponentPeer::windowIsTemporary);
         e.setVisible (true);
         e.toFront (true);
-        pumpMessagesUntil ([&e] { return e.getPeer() != nullptr && e.getPeer()->isFocused(); }, 5000);
+        pumpMessagesUntil ([&e] { return e.getPeer() != nullptr && e.getPeer()->isFocused(); }, 10000);
         return e;
     }
 
@@ -163,7 +163,7 @@ TEST_F (EditorModal, NoFocusIsTakenFromAnotherWindow)
     elsewhere.setVisible (true);
     elsewhere.toFront (true);
     elsewhere.grabKeyboardFocus();
-    if (! pumpMessagesUntil ([&] { return elsewhere.hasKeyboardFocus (false) && ! e.getPeer()->isFocused(); }, 1000))
+    if (! pumpMessagesUntil ([&] { return elsewhere.hasKeyboardFocus (false) && ! e.getPeer()->isFocused(); }, 5000))
     {
         closeHost (e, host);
         GTEST_SKIP() << "the display does not move focus between windows";
@@ -252,7 +252,7 @@ TEST_F (EditorModal, UserIrNoticesShowAsOneDialogAndWaitForAnOpenOne)
     };
 
     queue ({ "CAB 1: first", "CAB 2: second" });
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return openConfirms (e).size() == 1; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return openConfirms (e).size() == 1; }));
     auto* notice = openConfirms (e)[0];
     EXPECT_EQ (notice->titleLabel.getText(), "User IRs");
     EXPECT_EQ (notice->messageLabel.getText(), "CAB 1: first\n\nCAB 2: second");
@@ -270,7 +270,7 @@ TEST_F (EditorModal, UserIrNoticesShowAsOneDialogAndWaitForAnOpenOne)
                                     {
                                         const auto open = openConfirms (e);
                                         return open.size() == 1 && open[0]->messageLabel.getText() == "CAB 1: later";
-                                    }, 5000));
+                                    }));
     EXPECT_EQ (openConfirms (e)[0]->messageLabel.getText(), "CAB 1: later");
     auto* last = openConfirms (e)[0];
     last->confirmButton.triggerClick();

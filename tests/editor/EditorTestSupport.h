@@ -8,7 +8,7 @@
 namespace tonvik::test
 {
 /** Waits until the editor's preset scan has ended and hands its rows over; true when it did. */
-inline bool finishPresetScan (TonvikAudioProcessorEditor& e, int timeoutMs = 10000)
+inline bool finishPresetScan (TonvikAudioProcessorEditor& e, int timeoutMs = 30000)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     while (e.presetScan != nullptr && ! e.presetScan->hasEnded())

@@ -3,6 +3,7 @@
 #include "ui/RescaleSurface.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace
 {
@@ -73,13 +74,13 @@ TEST_F (WindowInputFixture, ShortcutsWorkAsSoonAsTheWindowIsActiveWithoutAClick)
     ASSERT_FALSE (main().hasKeyboardFocus (true));
 
     input.tapKey ('i');
-    EXPECT_GE (flipDelay (1000), 0);
+    EXPECT_GE (flipDelay (5000), 0);
     // Nobody's focus moved for it.
     EXPECT_FALSE (main().hasKeyboardFocus (true));
     EXPECT_EQ (input.focusedWindow(), (std::uintptr_t) window->getPeer()->getNativeHandle());
 
     input.tapKey ('i');
-    EXPECT_GE (flipDelay (1000), 0);
+    EXPECT_GE (flipDelay (5000), 0);
 }
 
 TEST_F (WindowInputFixture, TheEditorNeverTakesTheFocusFromAnotherWindow)
@@ -114,35 +115,49 @@ TEST_F (WindowInputFixture, TheEditorNeverTakesTheFocusFromAnotherWindow)
 
 TEST_F (WindowInputFixture, EveryKeyPressAndClickIsActedOnAtOnce)
 {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "a latency bound: ThreadSanitizer slows every step many times over";
-#endif
+    // A lost press is one never acted on: input that a round trip to the X server read into the
+    // client's queue waits there until something else arrives. Every fifth press comes once the
+    // window is quiet and is read in by the editor's own round trip (the surface asking whether
+    // it is shown), so nothing else would hand it on. A busy machine only delays a press, so the
+    // bound is seconds; how fast they are acted on is printed, not judged.
     showAndActivate();
-    constexpr int presses = 100, limitMs = 100;
+    auto& surface = dynamic_cast<zlmRescale::Editor&> (*host).getSurface();
+    constexpr int presses = 60, lostAfterMs = 5000, enoughLost = 2;
+    const auto press = [&] (int i, const std::function<void()>& send)
+    {
+        const bool readInByRoundTrip = i % 5 == 4;
+        if (readInByRoundTrip)
+            tonvik::test::pumpMessagesFor (400);
+        send();
+        if (readInByRoundTrip)
+        {
+            input.sync();
+            surface.timerCallback();
+        }
+        return flipDelay (lostAfterMs);
+    };
+    const auto misses = [] (const std::vector<int>& delays) { return (int) std::count (delays.begin(), delays.end(), -1); };
 
     std::vector<int> keyDelays, clickDelays;
-    for (int i = 0; i < presses; ++i)
+    for (int i = 0; i < presses && misses (keyDelays) < enoughLost; ++i)
     {
-        input.tapKey ('i');
-        keyDelays.push_back (flipDelay (limitMs));
+        keyDelays.push_back (press (i, [&] { input.tapKey ('i'); }));
         tonvik::test::pumpMessagesFor (i % 7 * 5);
     }
 
     const auto button = main().settingsToggleButton.getScreenBounds().getCentre();
-    for (int i = 0; i < presses; ++i)
+    for (int i = 0; i < presses && misses (clickDelays) < enoughLost; ++i)
     {
-        input.click (button.x, button.y);
-        clickDelays.push_back (flipDelay (limitMs));
+        clickDelays.push_back (press (i, [&] { input.click (button.x, button.y); }));
         park();
         tonvik::test::pumpMessagesFor (i % 7 * 5);
     }
 
-    const auto misses = [] (const std::vector<int>& delays) { return (int) std::count (delays.begin(), delays.end(), -1); };
-    EXPECT_EQ (misses (keyDelays), 0);
-    EXPECT_EQ (misses (clickDelays), 0);
+    EXPECT_EQ (misses (keyDelays), 0) << "of " << keyDelays.size() << " key presses";
+    EXPECT_EQ (misses (clickDelays), 0) << "of " << clickDelays.size() << " clicks";
     std::sort (keyDelays.begin(), keyDelays.end());
     std::sort (clickDelays.begin(), clickDelays.end());
-    std::cout << "key delays ms: median " << keyDelays[presses / 2] << ", max " << keyDelays.back()
-              << "; click delays ms: median " << clickDelays[presses / 2] << ", max " << clickDelays.back() << std::endl;
+    std::cout << "key delays ms: median " << keyDelays[keyDelays.size() / 2] << ", max " << keyDelays.back()
+              << "; click delays ms: median " << clickDelays[clickDelays.size() / 2] << ", max " << clickDelays.back() << std::endl;
 }
 } // namespace

@@ -58,6 +58,11 @@ void XTestInput::activate (std::uintptr_t window)
     XSync (connection->display, False);
 }
 
+void XTestInput::sync()
+{
+    XSync (connection->display, False);
+}
+
 std::uintptr_t XTestInput::focusedWindow()
 {
     Window focus = 0;

@@ -21,6 +21,9 @@ public:
     /** Gives a window the input focus as a window manager does when it activates it. */
     void activate (std::uintptr_t window);
     std::uintptr_t focusedWindow();
+    /** Returns once the server has handled every request so far: the events of earlier input
+        are on their way to the windows' clients, ahead of anything those ask afterwards. */
+    void sync();
 
 private:
     struct Connection;

@@ -1,14 +1,20 @@
 // The editor of each format opens at once, at 100 %, whatever the user's settings and preset
 // folders hold.
+#include "../support/HangBound.h"
 #include "../support/HostileFiles.h"
 #include "HostingSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace
 {
+using tonvik::test::hangBound;
+using tonvik::test::millisecondsOf;
+
 juce::File zelmoraFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config/Zelmora");
@@ -38,29 +44,48 @@ std::vector<HostileCase> hostileCases()
     };
 }
 
-void checkEditorOpensAtOnce (juce::AudioPluginInstance& plugin, const HostileCase& c)
+void showForAWhile (juce::AudioProcessorEditor& editor)
+{
+    editor.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    editor.setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+}
+
+/** The editor opened, shown and closed with nothing hostile around, after a first opening paid
+    for what is loaded once: the slowest of three, in ms. */
+std::pair<double, double> plainEditorTimes (juce::AudioPluginInstance& plugin)
+{
+    delete plugin.createEditorIfNeeded();
+    double opening = 0.0, closing = 0.0;
+    for (int i = 0; i < 3; ++i)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+        opening = std::max (opening, millisecondsOf ([&] { editor.reset (plugin.createEditorIfNeeded()); }));
+        showForAWhile (*editor);
+        closing = std::max (closing, millisecondsOf ([&] { editor.reset(); }));
+    }
+    return { opening, closing };
+}
+
+void checkEditorOpensAtOnce (juce::AudioPluginInstance& plugin, const HostileCase& c, std::pair<double, double> plain)
 {
     SCOPED_TRACE (c.what);
     ASSERT_TRUE (c.make());
     {
-        const tonvik::test::FifoWatchdog watchdog (c.path, 3000);
-        const auto started = juce::Time::getMillisecondCounterHiRes();
-        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
-        const auto elapsed = juce::Time::getMillisecondCounterHiRes() - started;
+        const tonvik::test::FifoWatchdog watchdog (c.path);
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+        const auto opening = millisecondsOf ([&] { editor.reset (plugin.createEditorIfNeeded()); });
         ASSERT_NE (editor, nullptr);
         EXPECT_FALSE (watchdog.fired()) << "the editor waited on a file";
-        EXPECT_LT (elapsed, 2000.0);
+        EXPECT_LT (opening, hangBound (plain.first)) << "with nothing hostile: " << plain.first << " ms";
         EXPECT_EQ (editor->getWidth(), 992);
         EXPECT_EQ (editor->getHeight(), 640);
 
-        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-        editor->setVisible (true);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+        showForAWhile (*editor);
         EXPECT_EQ (editor->getWidth(), 992);
 
-        const auto closing = juce::Time::getMillisecondCounterHiRes();
-        editor.reset();
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - closing, 2000.0);
+        const auto closing = millisecondsOf ([&] { editor.reset(); });
+        EXPECT_LT (closing, hangBound (plain.second)) << "with nothing hostile: " << plain.second << " ms";
     }
     c.path.deleteRecursively();
 }
@@ -75,7 +100,8 @@ TEST (HostileUserFiles, EveryFormatsEditorOpensAtOnce)
         SCOPED_TRACE (format.name);
         auto plugin = format.load();
         ASSERT_NE (plugin, nullptr);
+        const auto plain = plainEditorTimes (*plugin);
         for (const auto& c : hostileCases())
-            checkEditorOpensAtOnce (*plugin, c);
+            checkEditorOpensAtOnce (*plugin, c, plain);
     }
 }

@@ -1,5 +1,6 @@
 #include "IRTestFiles.h"
 #include "irlibrary/IRFileLoader.h"
+#include "support/HostileFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ juce::MemoryBlock toneWav (int frames, double rate = 48000.0) { return makeWav (
 
 TEST (IRFileLoader, SkipReasonTable)
 {
-    const uint64_t budget = cabMemoryBudgetBytes;
+    const uint64_t budget = 134217728; // 128 MiB of samples per cab
     const std::vector<LoadCase> cases {
         { "mono 16-bit WAV", "a.wav", [] { return toneWav (4800); }, irLoaded },
         { "upper-case extension", "A.WAV", [] { return toneWav (4800); }, irLoaded },
@@ -72,6 +73,8 @@ TEST (IRFileLoader, SkipReasonTable)
           [] { auto w = toneWav (4800); return withTrailingChunk (w, "JUNK", 4194305 - w.getSize() - 8); }, irLargerThan4MB },
         { "exactly 3 seconds", "a.wav", [] { return toneWav (144000); }, irLoaded },
         { "3 seconds and one sample", "a.wav", [] { return toneWav (144001); }, irLongerThan3Seconds },
+        { "exactly 3 seconds at 44.1 kHz", "a.wav", [] { return toneWav (132300, 44100.0); }, irLoaded },
+        { "3 seconds and one sample at 44.1 kHz", "a.wav", [] { return toneWav (132301, 44100.0); }, irLongerThan3Seconds },
         { "text named .wav", "a.wav", [] { juce::MemoryBlock m; m.append ("hello, world", 12); return m; }, irUnreadable },
         { "empty file", "a.wav", [] { return juce::MemoryBlock(); }, irUnreadable },
         { "three channels", "a.wav", [] { return makeWav (48000, 3, 4800, 16); }, irUnreadable },
@@ -131,7 +134,11 @@ TEST (IRFileLoader, PathsThatAreNotOrdinaryFiles)
     // Nobody ever writes into this pipe: opening it must not wait for a writer.
     const auto fifo = scratch.folder.getChildFile ("pipe.wav");
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
-    EXPECT_EQ (loadIRFile (fifo.getFullPathName(), ir, used), irUnreadable);
+    {
+        const tonvik::test::FifoWatchdog watchdog (fifo);
+        EXPECT_EQ (loadIRFile (fifo.getFullPathName(), ir, used), irUnreadable);
+        EXPECT_FALSE (watchdog.fired()) << "the loader waited on the pipe";
+    }
 
     EXPECT_EQ (loadIRFile ("relative/a.wav", ir, used), irUnreadable);
     EXPECT_EQ (loadIRFile ("/" + juce::String::repeatedString ("a", 2044) + ".wav", ir, used), irPathTooLong);

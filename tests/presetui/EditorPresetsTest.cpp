@@ -1,6 +1,7 @@
 #include "EditorPresetFixture.h"
 
 #include "editor/EditorShortcuts.h"
+#include "support/HangBound.h"
 #include "presetui/StateClipboard.h"
 #include "ui/StateMenu.h"
 
@@ -285,19 +286,23 @@ TEST_F (EditorPresets, KeysReachTheCommandsOnlyWhenAllowed)
     EXPECT_EQ (activeSlot(), 0);
 }
 
-namespace
-{
-double millisecondsOf (const std::function<void()>& work)
-{
-    const auto started = juce::Time::getMillisecondCounterHiRes();
-    work();
-    return juce::Time::getMillisecondCounterHiRes() - started;
-}
-} // namespace
-
 TEST_F (EditorPresets, TheEditorOpensAtOnceWhateverThePresetTreeHolds)
 {
+    using tonvik::test::hangBound;
+    using tonvik::test::millisecondsOf;
+    // Opening never waits for the walk through the preset tree, and closing stops the walk.
     writePreset ("Crunch", 40.0f);
+
+    // The control: the same editor over a plain tree, after a first opening paid for what is loaded once.
+    open();
+    close();
+    double plainOpen = 0.0, plainClose = 0.0;
+    for (int i = 0; i < 3; ++i)
+    {
+        plainOpen = std::max (plainOpen, millisecondsOf ([&] { open(); }));
+        plainClose = std::max (plainClose, millisecondsOf ([&] { close(); }));
+    }
+
     struct Case { const char* what; std::function<bool()> make; size_t atLeastRows; };
     const Case cases[] = {
         { "User/usr -> /usr", [&] { return juce::File ("/usr").createSymbolicLink (userFolder().getChildFile ("usr"), true); }, 2 },
@@ -319,12 +324,14 @@ TEST_F (EditorPresets, TheEditorOpensAtOnceWhateverThePresetTreeHolds)
         ASSERT_TRUE (c.make());
 
         // Closed while its scan runs, then opened again and left to finish.
-        EXPECT_LT (millisecondsOf ([&] { open(); }), 2000.0);
+        const auto opening = millisecondsOf ([&] { open(); });
         EXPECT_EQ (editor->presetRows.size(), factoryRows) << "the factory presets until the scan ends";
-        EXPECT_LT (millisecondsOf ([&] { close(); }), 2000.0);
+        const auto closing = millisecondsOf ([&] { close(); });
+        EXPECT_LT (opening, hangBound (plainOpen)) << "a plain tree: " << plainOpen << " ms";
+        EXPECT_LT (closing, hangBound (plainClose)) << "a plain tree: " << plainClose << " ms";
 
         auto& e = open();
-        ASSERT_TRUE (tonvik::test::finishPresetScan (e, 30000));
+        ASSERT_TRUE (tonvik::test::finishPresetScan (e, 60000));
         EXPECT_GE (e.presetRows.size(), factoryRows + c.atLeastRows - 1);
         EXPECT_GE (tonvik::presetui::findPresetRow (e.presetRows, "User/Crunch"), 0);
         EXPECT_GE (tonvik::presetui::findPresetRow (e.presetRows, "Factory/Default"), 0);

@@ -2,6 +2,7 @@
 #include "presetui/PresetList.h"
 #include "presetui/PresetListScan.h"
 #include "presetui/PresetTreeWalk.h"
+#include "support/HangBound.h"
 #include "support/MessageLoop.h"
 #include "state/PresetPaths.h"
 
@@ -60,18 +61,18 @@ TEST (PresetList, ListsOnlyNamesThatLoadTheirOwnFileInOrder)
 
 TEST (PresetList, LinkLoopsAreNotFollowed)
 {
+    using tonvik::test::millisecondsOf;
     tonvik::test::PresetRoot fixture;
     fixture.touch ("User/Live/Set.zlm");
     fixture.touch ("User/Solo.zlm");
+    std::vector<PresetRow> rows;
+    const auto plain = millisecondsOf ([&] { rows = buildPresetRows (*fixture.manager); });
     ASSERT_EQ (symlink ("..", fixture.root.getChildFile ("User/Live/loop").getFullPathName().toRawUTF8()), 0);
     ASSERT_EQ (symlink ("../..", fixture.root.getChildFile ("User/Live/up").getFullPathName().toRawUTF8()), 0);
 
-    const auto started = juce::Time::getMillisecondCounterHiRes();
-    const auto rows = buildPresetRows (*fixture.manager);
-    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - started;
-
+    const auto elapsed = millisecondsOf ([&] { rows = buildPresetRows (*fixture.manager); });
     EXPECT_EQ (pathsOf (rows), (std::vector<juce::String> { "User/Live/Set", "User/Solo" }));
-    EXPECT_LT (elapsed, 1000.0);
+    EXPECT_LT (elapsed, tonvik::test::hangBound (plain)) << "without the links: " << plain << " ms";
 }
 
 TEST (PresetList, OrderIsAStrictWeakOrderingOnShuffledInput)
@@ -298,9 +299,13 @@ TEST (PresetListScan, DeliversOnceOnTheMessageThreadAndStopsWhenDestroyed)
     std::vector<PresetRow> delivered;
     const auto record = [&] (std::vector<PresetRow> rows) { ++calls; delivered = std::move (rows); };
 
-    const auto started = juce::Time::getMillisecondCounterHiRes();
-    std::make_unique<PresetListScan> (*fixture.manager, record).reset();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 2000.0);
+    // Destroyed at once, as one over a plain tree is.
+    using tonvik::test::millisecondsOf;
+    tonvik::test::PresetRoot plainTree;
+    plainTree.touch ("User/Solo.zlm");
+    const auto plain = millisecondsOf ([&] { std::make_unique<PresetListScan> (*plainTree.manager, [] (auto) {}).reset(); });
+    EXPECT_LT (millisecondsOf ([&] { std::make_unique<PresetListScan> (*fixture.manager, record).reset(); }),
+               tonvik::test::hangBound (plain));
     tonvik::test::pumpMessagesFor (20);
     EXPECT_EQ (calls, 0);
 

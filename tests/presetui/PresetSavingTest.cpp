@@ -2,6 +2,7 @@
 #include "presetui/PresetList.h"
 #include "presetui/PresetSaving.h"
 #include "state/SafeFileWrite.h"
+#include "support/HangBound.h"
 
 using namespace tonvik::presetui;
 
@@ -155,9 +156,12 @@ TEST (PresetSaving, FailuresAreReportedForWhatWentWrong)
     const auto user = fixture.root.getChildFile ("User");
 
     ASSERT_TRUE (user.getChildFile ("Folder.zlm").createDirectory());
-    const auto started = juce::Time::getMillisecondCounter();
-    EXPECT_EQ (writeUserPreset (*fixture.manager, "Folder"), SaveResult::folderInTheWay);
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 400u);
+    // Refused at once: a plain save in this process is the measure.
+    using tonvik::test::millisecondsOf;
+    const auto plain = millisecondsOf ([&] { EXPECT_EQ (writeUserPreset (*fixture.manager, "Plain"), SaveResult::saved); });
+    ASSERT_TRUE (user.getChildFile ("Plain.zlm").deleteFile());
+    EXPECT_LT (millisecondsOf ([&] { EXPECT_EQ (writeUserPreset (*fixture.manager, "Folder"), SaveResult::folderInTheWay); }),
+               tonvik::test::hangBound (plain));
 
     EXPECT_EQ (writeUserPreset (*fixture.manager, repeated ("\xf0\x9f\x8e\xb8", 64)), SaveResult::nameTooLong);
     EXPECT_EQ (writeUserPreset (*fixture.manager, "a..b"), SaveResult::invalidName);

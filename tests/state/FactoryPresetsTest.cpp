@@ -3,6 +3,7 @@
 #include "state/FactoryPresets.h"
 #include "state/PresetManager.h"
 #include "state/SafeFileWrite.h"
+#include "support/HostileFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -184,15 +185,23 @@ TEST (FactoryPresets, MarkerLinesNeverReachBeyondFactoryPresets)
 
 TEST (FactoryPresets, OversizedMarkerIsIgnored)
 {
-    const auto root = freshRoot ("bigmarker");
-    const auto retired = root.getChildFile ("Factory/Old Tone.zlm");
-    writeText (retired, "<tonvikParams/>");
-    writeText (root.getChildFile (shippedPresetsMarkerName),
-               "Factory/Old Tone.zlm\n" + juce::String::repeatedString ("Factory/Filler.zlm\n", 20000));
+    // A marker is read up to 256 KiB; a larger one is not ours and retires nothing.
+    struct Case { int bytes; bool read; };
+    for (const auto& c : { Case { 262144, true }, Case { 262145, false }, Case { 380000, false } })
+    {
+        SCOPED_TRACE (c.bytes);
+        const auto root = freshRoot ("bigmarker");
+        const auto retired = root.getChildFile ("Factory/Old Tone.zlm");
+        writeText (retired, "<tonvikParams/>");
+        const juce::String head ("Factory/Old Tone.zlm\n");
+        const auto marker = root.getChildFile (shippedPresetsMarkerName);
+        writeText (marker, head + juce::String::repeatedString ("x", c.bytes - head.length() - 1) + "\n");
+        ASSERT_EQ (marker.getSize(), c.bytes);
 
-    EXPECT_TRUE (checkFactoryPresets (root));
-    EXPECT_TRUE (retired.existsAsFile());
-    EXPECT_EQ (root.getChildFile (shippedPresetsMarkerName).loadFileAsString(), expectedMarker());
+        EXPECT_TRUE (checkFactoryPresets (root));
+        EXPECT_NE (retired.existsAsFile(), c.read);
+        EXPECT_EQ (marker.loadFileAsString(), expectedMarker());
+    }
 }
 
 TEST (FactoryPresets, MarkerThatIsNoRegularFileIsIgnored)
@@ -201,7 +210,11 @@ TEST (FactoryPresets, MarkerThatIsNoRegularFileIsIgnored)
     const auto marker = root.getChildFile (shippedPresetsMarkerName);
     ASSERT_EQ (::mkfifo (marker.getFullPathName().toRawUTF8(), 0600), 0);
 
-    EXPECT_TRUE (checkFactoryPresets (root));
+    {
+        const tonvik::test::FifoWatchdog watchdog (marker);
+        EXPECT_TRUE (checkFactoryPresets (root));
+        EXPECT_FALSE (watchdog.fired()) << "the check waited on the pipe";
+    }
     EXPECT_EQ (marker.loadFileAsString(), expectedMarker());
 }
 

@@ -1,5 +1,6 @@
 #include "TestParameters.h"
 #include "state/PresetManager.h"
+#include "support/HostileFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +114,11 @@ TEST_F (PresetLoading, RefusedFilesChangeNothing)
     // A named pipe would block the reader forever; a device would never end.
     const auto fifo = manager.getPresetRoot().getChildFile ("User/Pipe.zlm");
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
-    EXPECT_FALSE (manager.loadPresetFile (fifo));
+    {
+        const tonvik::test::FifoWatchdog watchdog (fifo);
+        EXPECT_FALSE (manager.loadPresetFile (fifo));
+        EXPECT_FALSE (watchdog.fired()) << "the load waited on the pipe";
+    }
     const auto device = manager.getPresetRoot().getChildFile ("User/Zero.zlm");
     ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (device, true));
     EXPECT_FALSE (manager.loadPresetFile (device));
@@ -131,14 +136,15 @@ TEST_F (PresetLoading, SizeLimit)
         return body + "<!--" + juce::String::repeatedString (" ", fill) + "-->";
     };
 
-    const auto atLimit = write ("AtLimit", padTo (PresetManager::maxPresetFileBytes));
-    ASSERT_EQ (atLimit.getSize(), PresetManager::maxPresetFileBytes);
+    constexpr juce::int64 limit = 4194304; // 4 MiB
+    const auto atLimit = write ("AtLimit", padTo (limit));
+    ASSERT_EQ (atLimit.getSize(), limit);
     EXPECT_TRUE (manager.loadPresetFile (atLimit));
     EXPECT_FLOAT_EQ (host.plain ("push"), 61.0f);
 
     host.set ("push", 0.0f);
-    const auto overLimit = write ("OverLimit", padTo (PresetManager::maxPresetFileBytes + 1));
-    ASSERT_EQ (overLimit.getSize(), PresetManager::maxPresetFileBytes + 1);
+    const auto overLimit = write ("OverLimit", padTo (limit + 1));
+    ASSERT_EQ (overLimit.getSize(), limit + 1);
     EXPECT_FALSE (manager.loadPresetFile (overLimit));
     EXPECT_FLOAT_EQ (host.plain ("push"), 0.0f);
 }

@@ -48,24 +48,34 @@ inline bool makeSparseFileAt (const juce::File& file, juce::int64 bytes)
     return ok;
 }
 
-/** Releases a reader stuck on a FIFO once `timeoutMs` pass: it opens the FIFO for writing and
-    closes it, so a blocked open returns and the read sees the end. `fired()` tells whether it had to. */
+/** Releases a reader stuck on a FIFO, so that a read that waits fails its test instead of hanging it:
+    once `timeoutMs` pass, and every 20 ms after, it opens the FIFO for writing and closes it. That
+    succeeds only while a reader holds the FIFO open (one waiting in open() included), and the reader's
+    open returns and its read sees the end. `fired()` tells whether it found a reader: one that does not
+    wait holds the FIFO for microseconds, so a slow machine, which only lets the timeout pass before
+    the work is done, does not fire it. Nothing is opened at a path that is no FIFO. */
 class FifoWatchdog
 {
 public:
-    FifoWatchdog (const juce::File& fifoIn, int timeoutMs)
+    FifoWatchdog (const juce::File& fifoIn, int timeoutMs = 5000)
         : fifo (fifoIn.getFullPathName().toStdString()),
           thread ([this, timeoutMs]
           {
               std::unique_lock<std::mutex> lock (mutex);
               if (wake.wait_for (lock, std::chrono::milliseconds (timeoutMs), [this] { return stopping; }))
                   return;
-              hasFired = true;
               while (! stopping)
               {
-                  const auto fd = ::open (fifo.c_str(), O_WRONLY | O_NONBLOCK);
-                  if (fd >= 0)
-                      ::close (fd);
+                  struct stat info {};
+                  if (::stat (fifo.c_str(), &info) == 0 && S_ISFIFO (info.st_mode))
+                  {
+                      const auto fd = ::open (fifo.c_str(), O_WRONLY | O_NONBLOCK);
+                      if (fd >= 0)
+                      {
+                          hasFired = true;
+                          ::close (fd);
+                      }
+                  }
                   wake.wait_for (lock, std::chrono::milliseconds (20), [this] { return stopping; });
               }
           })

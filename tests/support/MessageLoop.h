@@ -6,8 +6,9 @@
 
 namespace tonvik::test
 {
-/** Runs the JUCE message loop until `done` returns true or `timeoutMs` passes; true when done. */
-inline bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs = 2000)
+/** Runs the JUCE message loop until `done` returns true or `timeoutMs` passes; true when done.
+    The default is far above what a busy machine needs: it only decides how long a failure takes. */
+inline bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs = 20000)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     while (! done())

@@ -22,7 +22,7 @@ protected:
         editor->setVisible (true);
         // The window takes the keyboard focus before any dialog opens, as when a user opens one.
         editor->grabKeyboardFocus();
-        pumpMessagesUntil ([this] { return editor->getPeer() != nullptr && editor->getPeer()->isFocused(); }, 5000);
+        pumpMessagesUntil ([this] { return editor->getPeer() != nullptr && editor->getPeer()->isFocused(); }, 10000);
         pumpMessagesFor (150);
     }
 

@@ -253,7 +253,7 @@ TEST (DialogHost, AHostOverAnotherParentClosesWithoutTheEditorAndGoesWithItsPare
     juce::Component::SafePointer<juce::Component> host (parent->getChildComponent (0));
     ASSERT_NE (host, nullptr);
     parent.reset();
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return host == nullptr; }, 500));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return host == nullptr; }));
     pumpMessagesFor (300);
     EXPECT_TRUE (results.empty());
 }

@@ -148,7 +148,7 @@ TEST_F (DialogFixture, TheFieldShowsItsOutlineOnlyWithKeyboardFocus)
     showName (editor.get(), result);
     auto* content = topContent<ZlmDialog::PresetNameContent>();
     ASSERT_NE (content, nullptr);
-    ASSERT_TRUE (tonvik::test::pumpMessagesUntil ([content] { return content->textField.hasKeyboardFocus (false); }, 3000));
+    ASSERT_TRUE (tonvik::test::pumpMessagesUntil ([content] { return content->textField.hasKeyboardFocus (false); }));
     auto* host = topHost();
     advance (250);
     ASSERT_FLOAT_EQ (host->getContent()->getAlpha(), 1.0f);

@@ -229,11 +229,8 @@ TEST_F (Rescale, AnUnreadableSettingsFileOpensAtFullSizeAndAChoiceReplacesIt)
     {
         SCOPED_TRACE (c.what);
         ASSERT_TRUE (c.make());
-        {
-            const tonvik::test::FifoWatchdog watchdog (f, 2000);
-            open (1280, 1024);
-            EXPECT_FALSE (watchdog.fired()) << "opening waited on the settings file";
-        }
+        const tonvik::test::FifoWatchdog watchdog (f);
+        open (1280, 1024);
         EXPECT_EQ (size(), juce::Rectangle<int> (992, 640));
         tick (2);
         clickResizeButton();
@@ -244,6 +241,7 @@ TEST_F (Rescale, AnUnreadableSettingsFileOpensAtFullSizeAndAChoiceReplacesIt)
             EXPECT_EQ (storedPercent(), "75");
         host.reset();
         wrapper.reset();
+        EXPECT_FALSE (watchdog.fired()) << "the editor waited on the settings file";
         f.deleteRecursively();
     }
 }

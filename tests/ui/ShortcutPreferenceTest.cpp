@@ -95,7 +95,7 @@ TEST_F (ShortcutPreference, ReadingNeverWaitsOnAFifoAndIgnoresWhatIsNoRegularFil
         ASSERT_TRUE (c.make());
         std::atomic<int> value { 7 };
         {
-            const tonvik::test::FifoWatchdog watchdog (f, 2000);
+            const tonvik::test::FifoWatchdog watchdog (f);
             zlmUiShortcuts::readPreference (value);
             EXPECT_FALSE (watchdog.fired()) << "the read waited on the file";
         }
