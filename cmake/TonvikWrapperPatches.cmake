@@ -7,7 +7,8 @@
 #  - LV2: the TTL's scale points carry plain parameter values (0, 1, 2 for a choice
 #    of three), matching lv2:minimum and lv2:maximum.
 #  - Linux message thread of the LV2 wrapper (and of VST3 until the host lends its run
-#    loop): waits for messages and descriptor events instead of waking every millisecond.
+#    loop): waits for messages and descriptor events instead of waking every millisecond,
+#    and leaves the X connection to the first editor instead of opening it at start.
 # Every change looks for its anchor text and stops the configure step if JUCE changed.
 
 include_guard(GLOBAL)
