@@ -20,7 +20,7 @@ TEST_F (HostWindowErrors, ClosingAndReopeningInADestroyedParentRaisesNoXError)
     ASSERT_TRUE (host.isAvailable());
     delete processor->createEditor(); // the framework's connection is open before the host's handler comes
     tonvik::test::XErrorRecorder recorder;
-    tonvik::test::XFocusChurn focusChurn;
+    int churnedWindows = 0;
 
     constexpr int cycles = 20;
     for (int cycle = 0; cycle < cycles; ++cycle)
@@ -38,10 +38,14 @@ TEST_F (HostWindowErrors, ClosingAndReopeningInADestroyedParentRaisesNoXError)
 
         // Each focus message has the editor look up where the focus went: often to a window
         // of the other client's that is about to go.
-        for (int i = 0; i < 30; ++i)
         {
-            host.sendXEmbedFocus (window, false);
-            pumpMessagesFor (1);
+            tonvik::test::XFocusChurn focusChurn;
+            for (int i = 0; i < 30; ++i)
+            {
+                host.sendXEmbedFocus (window, false);
+                pumpMessagesFor (1);
+            }
+            churnedWindows += focusChurn.windowsMade();
         }
 
         // Closed: the focus leaves, and the host's window goes while these are still queued.
@@ -60,5 +64,5 @@ TEST_F (HostWindowErrors, ClosingAndReopeningInADestroyedParentRaisesNoXError)
     const auto errors = recorder.errors();
     EXPECT_TRUE (errors.empty()) << errors.size() << " X errors reached the process's handler:\n"
                                  << tonvik::test::XErrorRecorder::describe (errors);
-    EXPECT_GT (focusChurn.windowsMade(), cycles);
+    EXPECT_GT (churnedWindows, cycles);
 }
