@@ -1,11 +1,33 @@
 # The GUI module is compiled from a copy of JUCE's juce_gui_basics in the build tree
-# (Debian's JUCE stays as installed), with one change: on Linux a window's frame timer
-# runs only while it has work, a repaint waiting or a VBlankAttachment listening, and
-# no longer wakes the message thread at the display's rate for an idle window.
+# (Debian's JUCE stays as installed), with these changes on Linux:
+#  - a window's frame timer runs only while it has work, a repaint waiting or a
+#    VBlankAttachment listening, and no longer wakes the message thread at the display's
+#    rate for an idle window;
+#  - no X error on the framework's own connection reaches the process-wide Xlib error
+#    handler, which in a plug-in is the host's (see gui-patches/LinuxConnectionErrors.inc);
+#  - the connection goes only to the display that DISPLAY names, never to ":0" by default.
 # Every change looks for its anchor text and stops the configure step if JUCE changed.
 
 include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/TonvikWrapperPatches.cmake)
+
+# The framework's X connection: errors on it are dropped by the connection's per-error hook,
+# installed once the display is open (after the shared-memory probe, which traps its own),
+# and it is opened only to the display that DISPLAY names.
+function(_tonvik_patch_x11_connection original copy patches)
+    set(file "native/x11/juce_linux_XWindowSystem.cpp")
+    file(READ "${original}/${file}" x_window_system)
+    file(READ "${patches}/LinuxConnectionErrors.inc" connection_errors)
+    _tonvik_replace_once(x_window_system "//=============================== X11 - Keys ==================================="
+        "${connection_errors}//=============================== X11 - Keys ===================================")
+    _tonvik_replace_once(x_window_system "    displayVisuals = std::make_unique<DisplayVisuals> (display);\n"
+        "    X11ConnectionErrors::keepOnConnection (display);\n\n    displayVisuals = std::make_unique<DisplayVisuals> (display);\n")
+    _tonvik_replace_once(x_window_system "    if (displayName.isEmpty())\n        displayName = \":0.0\";\n"
+        "    // Only the display that the environment names: without one there are no windows.\n    if (displayName.isEmpty())\n        return false;\n")
+    tonvik_write_if_changed("${copy}/${file}" "${x_window_system}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+        "${original}/${file}" "${patches}/LinuxConnectionErrors.inc")
+endfunction()
 
 function(tonvik_patch_gui_basics)
     _tonvik_module_copy_paths(juce_gui_basics gui)
@@ -16,7 +38,8 @@ function(tonvik_patch_gui_basics)
 
     file(COPY "${original}" DESTINATION "${copy_root}"
          PATTERN "juce_linux_Windowing.cpp" EXCLUDE
-         PATTERN "juce_VBlankAttachement.cpp" EXCLUDE)
+         PATTERN "juce_VBlankAttachement.cpp" EXCLUDE
+         PATTERN "juce_linux_XWindowSystem.cpp" EXCLUDE)
 
     file(READ "${original}/native/juce_linux_Windowing.cpp" windowing)
     _tonvik_splice(windowing "    void onVBlank()"
@@ -38,6 +61,8 @@ function(tonvik_patch_gui_basics)
     _tonvik_replace_once(attachment "            peer->addVBlankListener (this);\n"
         "            peer->addVBlankListener (this);\n\n           #if JUCE_LINUX || JUCE_BSD\n            juce_wakeLinuxVBlankTimer (*peer);\n           #endif\n")
     tonvik_write_if_changed("${copy}/windows/juce_VBlankAttachement.cpp" "${attachment}")
+
+    _tonvik_patch_x11_connection("${original}" "${copy}" "${patches}")
 
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
         "${original}/native/juce_linux_Windowing.cpp" "${original}/windows/juce_VBlankAttachement.cpp"
