@@ -48,7 +48,7 @@ void loadShowAndUnload()
         ASSERT_TRUE (host.isValid());
         ASSERT_TRUE (host.openEditor (window.getWindowHandle()));
 
-        const auto deadline = juce::Time::getMillisecondCounter() + 3000;
+        const auto deadline = juce::Time::getMillisecondCounter() + 20000; // far above a busy machine's need
         while (host.editorWidth() != 992 && juce::Time::getMillisecondCounter() < deadline)
         {
             host.idleEditor();

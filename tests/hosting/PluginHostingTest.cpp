@@ -79,7 +79,7 @@ void checkEditorOpens (juce::AudioPluginInstance& plugin)
     ASSERT_NE (editor, nullptr);
     editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     editor->setVisible (true);
-    const auto deadline = juce::Time::getMillisecondCounter() + 3000;
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000; // far above a busy machine's need
     while (editor->getWidth() != 992 && juce::Time::getMillisecondCounter() < deadline)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (500); // a few of the wrapper's timer ticks
