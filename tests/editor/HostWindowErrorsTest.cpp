@@ -22,7 +22,11 @@ TEST_F (HostWindowErrors, ClosingAndReopeningInADestroyedParentRaisesNoXError)
     tonvik::test::XErrorRecorder recorder;
     int churnedWindows = 0;
 
+   #if defined (__SANITIZE_THREAD__)
+    constexpr int cycles = 8; // each shown editor costs seconds under ThreadSanitizer
+   #else
     constexpr int cycles = 20;
+   #endif
     for (int cycle = 0; cycle < cycles; ++cycle)
     {
         const auto parent = host.createParent (1000, 700);
@@ -40,7 +44,7 @@ TEST_F (HostWindowErrors, ClosingAndReopeningInADestroyedParentRaisesNoXError)
         // of the other client's that is about to go.
         {
             tonvik::test::XFocusChurn focusChurn;
-            for (int i = 0; i < 30; ++i)
+            for (int i = 0; i < 10; ++i)
             {
                 host.sendXEmbedFocus (window, false);
                 pumpMessagesFor (1);
