@@ -10,8 +10,6 @@
 #  - Linux message thread of the LV2 wrapper (and of VST3 until the host lends its run
 #    loop): waits for messages and descriptor events instead of waking every millisecond,
 #    and leaves the X connection to the first editor instead of opening it at start.
-#  - Standalone on Linux: without a display to open it says so and ends with status 1,
-#    instead of crashing on the missing screen.
 # Every change looks for its anchor text and stops the configure step if JUCE changed.
 
 include_guard(GLOBAL)
@@ -82,8 +80,7 @@ function(tonvik_patch_plugin_wrappers)
     file(COPY "${original}" DESTINATION "${copy_root}"
          PATTERN "juce_VST3_Wrapper.cpp" EXCLUDE
          PATTERN "juce_LV2_Client.cpp" EXCLUDE
-         PATTERN "juce_LinuxMessageThread.h" EXCLUDE
-         PATTERN "juce_StandaloneFilterApp.cpp" EXCLUDE)
+         PATTERN "juce_LinuxMessageThread.h" EXCLUDE)
 
     file(READ "${original}/VST3/juce_VST3_Wrapper.cpp" vst3)
     _tonvik_splice(vst3 "    void setJucePrivateStateInformation (const void* data, int sizeInBytes)"
@@ -131,14 +128,7 @@ function(tonvik_patch_plugin_wrappers)
                    "${patches}/LinuxMessageThreadWait.inc")
     tonvik_write_if_changed("${copy}/utility/juce_LinuxMessageThread.h" "${message_thread}")
 
-    file(READ "${original}/Standalone/juce_StandaloneFilterApp.cpp" standalone_app)
-    _tonvik_splice(standalone_app "    void initialise (const String&) override"
-                                  "\n       #if JUCE_STANDALONE_FILTER_WINDOW_USE_KIOSK_MODE"
-                                  "${patches}/StandaloneNoDisplay.inc")
-    tonvik_write_if_changed("${copy}/Standalone/juce_StandaloneFilterApp.cpp" "${standalone_app}")
-
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-        "${original}/Standalone/juce_StandaloneFilterApp.cpp" "${patches}/StandaloneNoDisplay.inc"
         "${original}/VST3/juce_VST3_Wrapper.cpp" "${original}/LV2/juce_LV2_Client.cpp"
         "${original}/utility/juce_LinuxMessageThread.h" "${patches}/LinuxMessageThreadWait.inc"
         "${patches}/Vst3PrivateState.inc" "${patches}/Vst3SetState.inc" "${patches}/Vst3StreamRead.inc"

@@ -10,6 +10,9 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include <cstdlib>
+#include <iostream>
+
 namespace
 {
 class TonvikStandaloneApp final : public juce::JUCEApplication
@@ -22,6 +25,19 @@ public:
 
     void initialise (const juce::String&) override
     {
+       #if JUCE_LINUX || JUCE_BSD
+        // With no display to open there is no window to show: say so and end, as X programs do.
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        {
+            const char* display = std::getenv ("DISPLAY");
+            std::cerr << getApplicationName() << ": cannot open a display (DISPLAY is \""
+                      << (display != nullptr ? display : "") << "\")" << std::endl;
+            setApplicationReturnValue (1);
+            quit();
+            return;
+        }
+       #endif
+
         juce::PropertiesFile::Options options;
         options.applicationName = getApplicationName();
         options.filenameSuffix = ".settings";
