@@ -38,7 +38,7 @@ struct Expected
     int frames;
 };
 
-// The specification of the set, restated independently of the generator.
+// The set as it must be, restated independently of the generator.
 const std::array<Expected, 25> kExpected { {
     { "AGATE I", 16579 },   { "AGATE II", 10751 },  { "AGATE III", 16579 },
     { "BERYL I", 16579 },   { "BERYL II", 16133 },  { "BERYL III", 9173 },
