@@ -2,6 +2,7 @@
 // audio path. The counter replaces the C allocator for this test binary, so it is compiled out
 // under the sanitizers, which own it.
 #include "StageHarness.h"
+#include "support/Sanitizers.h"
 #include "support/Signals.h"
 
 #include "plugin/TonvikAudioProcessor.h"
@@ -16,17 +17,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define TONVIK_COUNT_ALLOCATIONS 0
-#elif defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-  #define TONVIK_COUNT_ALLOCATIONS 0
- #endif
-#endif
-
-#ifndef TONVIK_COUNT_ALLOCATIONS
- #define TONVIK_COUNT_ALLOCATIONS 1
-#endif
+#define TONVIK_COUNT_ALLOCATIONS (! TONVIK_TEST_UNDER_SANITIZER)
 
 namespace
 {

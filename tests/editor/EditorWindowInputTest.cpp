@@ -1,6 +1,7 @@
 #include "XTestInput.h"
 #include "editor/EditorTestSupport.h"
 #include "ui/RescaleSurface.h"
+#include "support/Sanitizers.h"
 
 #include <algorithm>
 #include <functional>
@@ -122,7 +123,9 @@ TEST_F (WindowInputFixture, EveryKeyPressAndClickIsActedOnAtOnce)
     // bound is seconds; how fast they are acted on is printed, not judged.
     showAndActivate();
     auto& surface = dynamic_cast<zlmRescale::Editor&> (*host).getSurface();
-    constexpr int presses = 60, lostAfterMs = 5000, enoughLost = 2;
+    // Under a sanitizer fewer rounds: every step is many times slower, and each fifth press
+    // still takes the path a lost press would.
+    constexpr int presses = tonvik::test::underSanitizer ? 20 : 60, lostAfterMs = 5000, enoughLost = 2;
     const auto press = [&] (int i, const std::function<void()>& send)
     {
         const bool readInByRoundTrip = i % 5 == 4;

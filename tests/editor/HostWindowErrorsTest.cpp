@@ -1,5 +1,6 @@
 #include "XHostWindows.h"
 #include "editor/EditorTestSupport.h"
+#include "support/Sanitizers.h"
 
 namespace
 {
@@ -22,11 +23,8 @@ TEST_F (HostWindowErrors, ClosingAndReopeningInADestroyedParentRaisesNoXError)
     tonvik::test::XErrorRecorder recorder;
     int churnedWindows = 0;
 
-   #if defined (__SANITIZE_THREAD__)
-    constexpr int cycles = 8; // each shown editor costs seconds under ThreadSanitizer
-   #else
-    constexpr int cycles = 20;
-   #endif
+    // Each shown editor costs seconds under a sanitizer; without the trap every cycle raises errors.
+    constexpr int cycles = tonvik::test::underSanitizer ? 4 : 20;
     for (int cycle = 0; cycle < cycles; ++cycle)
     {
         const auto parent = host.createParent (1000, 700);
