@@ -8,6 +8,11 @@ namespace zlmRescale
 {
 namespace
 {
+int scaledLimit (int percent, int size)
+{
+    return percent * size / 100;
+}
+
 bool isStep (int percent)
 {
     for (auto s : Surface::steps)
@@ -448,6 +453,15 @@ Editor::Editor (juce::AudioProcessor& p, std::unique_ptr<juce::AudioProcessorEdi
     addAndMakeVisible (*surface);
     surface->ownsWindow = p.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
     surface->applyScale (surface->getCurrentPercent(), false);
+
+    // A host may size the window freely within these limits: the surface shows the main editor
+    // scaled to fit. The Standalone's window stays at the sizes of the scale menu.
+    if (! surface->ownsWindow)
+    {
+        const auto& content = surface->getContent();
+        setResizeLimits (scaledLimit (minimumPercent, content.getWidth()), scaledLimit (minimumPercent, content.getHeight()),
+                         scaledLimit (maximumPercent, content.getWidth()), scaledLimit (maximumPercent, content.getHeight()));
+    }
     startTimer (200);
 }
 

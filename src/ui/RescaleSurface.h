@@ -150,6 +150,10 @@ public:
 
     Surface& getSurface() noexcept { return *surface; }
 
+    /** The sizes a host may give the window, in percent of the main editor's size. */
+    static constexpr int minimumPercent = 50;
+    static constexpr int maximumPercent = 400;
+
     /** Fills what the scaled main editor leaves of a window whose size the host chose. */
     juce::Colour background { 0xff171717 };
     juce::AudioProcessorEditor& getMainEditor() const noexcept { return *mainEditor; }
