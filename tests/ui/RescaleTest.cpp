@@ -320,6 +320,51 @@ TEST_F (Rescale, AHostGivenSizeShowsTheScaledEditorAndTheBackgroundOverTheRest)
     }
 }
 
+TEST_F (Rescale, AHostMaySizeAPlugInWindowWithinLimitsAndTheMenuStillSetsAStep)
+{
+    struct Case { juce::AudioProcessor::WrapperType type; bool resizable; };
+    const Case cases[] = {
+        { juce::AudioProcessor::wrapperType_VST3, true },
+        { juce::AudioProcessor::wrapperType_LV2, true },
+        { juce::AudioProcessor::wrapperType_Standalone, false }, // its window keeps the menu's sizes
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::AudioProcessor::getWrapperTypeDescription (c.type));
+        storePercent ("");
+        processor = ToolkitTestProcessor::make (c.type);
+        open (1920, 1080);
+        tick (2);
+        EXPECT_EQ (wrapper->isResizable(), c.resizable);
+        if (! c.resizable)
+        {
+            host.reset();
+            wrapper.reset();
+            continue;
+        }
+
+        auto* limits = wrapper->getConstrainer();
+        ASSERT_NE (limits, nullptr);
+        EXPECT_EQ (juce::Rectangle<int> (limits->getMinimumWidth(), limits->getMinimumHeight()), juce::Rectangle<int> (496, 320));
+        EXPECT_EQ (juce::Rectangle<int> (limits->getMaximumWidth(), limits->getMaximumHeight()), juce::Rectangle<int> (3968, 2560));
+
+        wrapper->setBoundsConstrained ({ 300, 200 });
+        EXPECT_EQ (size(), juce::Rectangle<int> (496, 320)) << "held at the smallest size";
+        wrapper->setBoundsConstrained ({ 700, 450 });
+        tick (10);
+        EXPECT_EQ (size(), juce::Rectangle<int> (700, 450)) << "a size below 100 % is kept";
+
+        clickResizeButton();
+        pick ("100%");
+        tick (3);
+        EXPECT_EQ (size(), juce::Rectangle<int> (992, 640));
+        EXPECT_EQ (surface().getConfirmedPercent(), 100);
+        EXPECT_EQ (storedPercent(), "100");
+        host.reset();
+        wrapper.reset();
+    }
+}
+
 TEST_F (Rescale, PendingTimeUsesUnsignedDifferences)
 {
     storePercent ("");
