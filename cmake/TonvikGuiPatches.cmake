@@ -5,7 +5,9 @@
 #    rate for an idle window;
 #  - no X error on the framework's own connection reaches the process-wide Xlib error
 #    handler, which in a plug-in is the host's (see gui-patches/LinuxConnectionErrors.inc);
-#  - the connection goes only to the display that DISPLAY names, never to ":0" by default.
+#  - the connection goes only to the display that DISPLAY names, never to ":0" by default;
+#  - a resizable window keeps its size limits in its size hints when it is moved or
+#    resized (see gui-patches/LinuxSizeLimits.inc).
 # Every change looks for its anchor text and stops the configure step if JUCE changed.
 
 include_guard(GLOBAL)
@@ -24,9 +26,18 @@ function(_tonvik_patch_x11_connection original copy patches)
         "    X11ConnectionErrors::keepOnConnection (display);\n\n    displayVisuals = std::make_unique<DisplayVisuals> (display);\n")
     _tonvik_replace_once(x_window_system "    if (displayName.isEmpty())\n        displayName = \":0.0\";\n"
         "    // Only the display that the environment names: without one there are no windows.\n    if (displayName.isEmpty())\n        return false;\n")
+    file(READ "${patches}/LinuxSizeLimits.inc" size_limits)
+    _tonvik_replace_once(x_window_system "void XWindowSystem::setBounds (::Window windowH, Rectangle<int> newBounds, bool isFullScreen) const\n"
+        "${size_limits}void XWindowSystem::setBounds (::Window windowH, Rectangle<int> newBounds, bool isFullScreen) const\n")
+    _tonvik_replace_once(x_window_system "            hints->height = newBounds.getHeight();\n            X11Symbols::getInstance()->xSetWMNormalHints (display, windowH, hints.get());\n"
+        "            hints->height = newBounds.getHeight();\n            addSizeLimits (*hints, *peer);\n            X11Symbols::getInstance()->xSetWMNormalHints (display, windowH, hints.get());\n")
+    _tonvik_splice(x_window_system "        else if (auto* c = peer.getConstrainer())\n"
+                                   "        X11Symbols::getInstance()->xSetWMNormalHints (display, windowH, hints.get());\n    }\n}\n\nbool XWindowSystem::contains"
+                                   "${patches}/LinuxSizeLimitsUpdate.inc")
     tonvik_write_if_changed("${copy}/${file}" "${x_window_system}")
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-        "${original}/${file}" "${patches}/LinuxConnectionErrors.inc")
+        "${original}/${file}" "${patches}/LinuxConnectionErrors.inc"
+        "${patches}/LinuxSizeLimits.inc" "${patches}/LinuxSizeLimitsUpdate.inc")
 endfunction()
 
 function(tonvik_patch_gui_basics)

@@ -5,6 +5,9 @@
 #  - VST3 and LV2: a state that the wrapper or the plug-in refuses is reported to the
 #    host as a failure (the plug-in answers through plugin/CheckedStateRestore.h); the
 #    VST3 controller's setComponentState refuses the same bytes as the component did.
+#  - LV2: a resizable editor's size limits go into its window's size hints, which X
+#    embedding hosts read as the smallest and largest size they may give it; a size the
+#    editor asks for is the smallest until the host's window has grown to it.
 #  - LV2: the TTL's scale points carry plain parameter values (0, 1, 2 for a choice
 #    of three), matching lv2:minimum and lv2:maximum.
 #  - Linux message thread of the LV2 wrapper (and of VST3 until the host lends its run
@@ -117,6 +120,15 @@ function(tonvik_patch_plugin_wrappers)
     _tonvik_splice(lv2 "        block.fromBase64Encoding (text);"
                        "    std::unique_ptr<AudioProcessorEditor> createEditor()"
                        "${patches}/Lv2RestoreStatus.inc")
+    file(READ "${patches}/Lv2WindowLimits.inc" lv2_window_limits)
+    _tonvik_replace_once(lv2 "        setSize (bounds.getWidth(), bounds.getHeight());\n        repaint();\n    }\n"
+        "        setSize (bounds.getWidth(), bounds.getHeight());\n        repaint();\n    }\n${lv2_window_limits}")
+    _tonvik_replace_once(lv2 "        addToDesktop (0, parent);\n"
+        "        addToDesktop (hasResizableEditor() ? ComponentPeer::windowIsResizable : 0, parent);\n        updateWindowLimits();\n")
+    _tonvik_replace_once(lv2 "        if (auto* fn = resizeFeature->ui_resize)\n            fn (resizeFeature->handle, bounds.getWidth(), bounds.getHeight());\n"
+        "        holdAskedSize (bounds);\n\n        if (auto* fn = resizeFeature->ui_resize)\n            fn (resizeFeature->handle, bounds.getWidth(), bounds.getHeight());\n")
+    _tonvik_replace_once(lv2 "        messageThread->processPendingEvents();\n       #endif\n    }\n"
+        "        messageThread->processPendingEvents();\n        releaseHeldSizeWhenShown();\n       #endif\n    }\n")
     _tonvik_replace_once(lv2 "#include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>"
         "#include <juce_events/native/juce_linux_EventLoopInternal.h>\n#include \"../utility/juce_LinuxMessageThread.h\"")
     tonvik_write_if_changed("${copy}/LV2/juce_LV2_Client.cpp" "${lv2}")
@@ -132,7 +144,7 @@ function(tonvik_patch_plugin_wrappers)
         "${original}/VST3/juce_VST3_Wrapper.cpp" "${original}/LV2/juce_LV2_Client.cpp"
         "${original}/utility/juce_LinuxMessageThread.h" "${patches}/LinuxMessageThreadWait.inc"
         "${patches}/Vst3PrivateState.inc" "${patches}/Vst3SetState.inc" "${patches}/Vst3StreamRead.inc"
-        "${patches}/Vst3LoadStateData.inc" "${patches}/Lv2RestoreStatus.inc"
+        "${patches}/Vst3LoadStateData.inc" "${patches}/Lv2RestoreStatus.inc" "${patches}/Lv2WindowLimits.inc"
         "${patches}/Vst3ComponentSetState.inc" "${patches}/Vst3StateVerdict.inc" "${patches}/Vst3SetComponentState.inc"
         "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
 
