@@ -5,8 +5,8 @@
 #  - VST3 and LV2: a state that the wrapper or the plug-in refuses is reported to the
 #    host as a failure (the plug-in answers through plugin/CheckedStateRestore.h); the
 #    VST3 controller's setComponentState refuses the same bytes as the component did.
-#  - LV2: a resizable editor's size limits go into its window's size hints, which X
-#    embedding hosts read as the smallest and largest size they may give it; a size the
+#  - LV2 in a GTK 3 host: a resizable editor's size limits go into its window's size
+#    hints, which suil reads as the smallest and largest size it may give it; a size the
 #    editor asks for is the smallest until the host's window has grown to it.
 #  - LV2: the TTL's scale points carry plain parameter values (0, 1, 2 for a choice
 #    of three), matching lv2:minimum and lv2:maximum.

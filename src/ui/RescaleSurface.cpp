@@ -454,9 +454,11 @@ Editor::Editor (juce::AudioProcessor& p, std::unique_ptr<juce::AudioProcessorEdi
     surface->ownsWindow = p.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
     surface->applyScale (surface->getCurrentPercent(), false);
 
-    // A host may size the window freely within these limits: the surface shows the main editor
-    // scaled to fit. The Standalone's window stays at the sizes of the scale menu.
-    if (! surface->ownsWindow)
+    // Hosts that embed the LV2 editor's window read from it the smallest and largest size they
+    // may give it; the surface shows the main editor scaled to fit. A VST3 host keeps a resizable
+    // view at least at its first size, so the scale menu could not make it smaller, and the
+    // Standalone's window stays at the sizes of the scale menu.
+    if (p.wrapperType == juce::AudioProcessor::wrapperType_LV2)
     {
         const auto& content = surface->getContent();
         setResizeLimits (scaledLimit (minimumPercent, content.getWidth()), scaledLimit (minimumPercent, content.getHeight()),

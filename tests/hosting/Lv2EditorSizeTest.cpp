@@ -1,5 +1,6 @@
-// Hosts that embed the LV2 editor's X window (suil in jalv and others) read the sizes they may
-// give it from the window's size hints, and size it with a plain X resize.
+// Hosts that embed the LV2 editor's X window through suil's GTK 3 wrapper (jalv) read the sizes
+// they may give it from the window's size hints, and size it with a plain X resize. The tests
+// load GTK 3 as such a host has it, which is how the editor tells that host from a GTK 2 one.
 #include <gtest/gtest.h> // before the X headers, whose macros it would not survive
 
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
@@ -9,6 +10,7 @@
 #include "Lv2DirectHost.h"
 
 #include <array>
+#include <dlfcn.h>
 #include <optional>
 
 namespace
@@ -73,9 +75,17 @@ juce::Rectangle<int> windowSize (::Window window)
     juce::X11Symbols::getInstance()->xGetWindowAttributes (display(), window, &attributes);
     return { attributes.width, attributes.height };
 }
+class Lv2EditorSize : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE (dlopen ("libgtk-3.so.0", RTLD_NOW | RTLD_GLOBAL), nullptr) << "GTK 3 is not installed";
+    }
+};
 } // namespace
 
-TEST (Lv2EditorSize, TheWindowCarriesItsLimitsAndKeepsAHostGivenSize)
+TEST_F (Lv2EditorSize, TheWindowCarriesItsLimitsAndKeepsAHostGivenSize)
 {
     juce::Component hostWindow;
     hostWindow.setSize (1200, 800);
@@ -118,7 +128,7 @@ TEST (Lv2EditorSize, TheWindowCarriesItsLimitsAndKeepsAHostGivenSize)
 
 // A host that reads the smallest size from the hints (GTK through suil) grows its window to it,
 // but never to a size that is only asked for.
-TEST (Lv2EditorSize, AnAskedSizeIsTheSmallestUntilTheHostWindowHasGrownToIt)
+TEST_F (Lv2EditorSize, AnAskedSizeIsTheSmallestUntilTheHostWindowHasGrownToIt)
 {
     juce::Component hostWindow;
     hostWindow.setSize (600, 400);

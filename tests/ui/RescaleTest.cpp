@@ -320,12 +320,12 @@ TEST_F (Rescale, AHostGivenSizeShowsTheScaledEditorAndTheBackgroundOverTheRest)
     }
 }
 
-TEST_F (Rescale, AHostMaySizeAPlugInWindowWithinLimitsAndTheMenuStillSetsAStep)
+TEST_F (Rescale, AnLv2HostMaySizeTheWindowWithinLimitsAndTheMenuStillSetsAStep)
 {
     struct Case { juce::AudioProcessor::WrapperType type; bool resizable; };
     const Case cases[] = {
-        { juce::AudioProcessor::wrapperType_VST3, true },
         { juce::AudioProcessor::wrapperType_LV2, true },
+        { juce::AudioProcessor::wrapperType_VST3, false }, // the host keeps a resizable view at least at its first size
         { juce::AudioProcessor::wrapperType_Standalone, false }, // its window keeps the menu's sizes
     };
     for (const auto& c : cases)
