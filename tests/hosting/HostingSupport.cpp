@@ -107,4 +107,13 @@ std::vector<float> parameterValues (juce::AudioPluginInstance& plugin)
         values.push_back (p->getValue());
     return values;
 }
+
+std::unique_ptr<juce::Component> makeHostWindow (int width, int height)
+{
+    auto window = std::make_unique<juce::Component>();
+    window->setSize (width, height);
+    window->addToDesktop (0);
+    window->setVisible (true);
+    return window;
+}
 } // namespace tonvik::hosting

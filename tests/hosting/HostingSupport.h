@@ -33,6 +33,9 @@ std::vector<float> render (juce::AudioPluginInstance& plugin);
 double largestDifference (const std::vector<float>& a, const std::vector<float>& b);
 bool allFinite (const std::vector<float>& samples);
 
+/** A shown native window of this process, as a host window an editor is embedded in. */
+std::unique_ptr<juce::Component> makeHostWindow (int width, int height);
+
 /** Every parameter's normalised value, in the host's order. */
 std::vector<float> parameterValues (juce::AudioPluginInstance& plugin);
 } // namespace tonvik::hosting

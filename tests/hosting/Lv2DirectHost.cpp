@@ -2,6 +2,8 @@
 
 #include "HostingSupport.h"
 
+#include <juce_events/juce_events.h>
+
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/instance-access/instance-access.h>
@@ -80,6 +82,24 @@ void Lv2DirectHost::idleEditor()
 {
     if (ui != nullptr && uiIdle != nullptr)
         uiIdle->idle (ui);
+}
+
+void Lv2DirectHost::idleEditorFor (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    do
+    {
+        idleEditor();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    } while (juce::Time::getMillisecondCounter() < end);
+}
+
+bool Lv2DirectHost::idleEditorUntilWidth (int width)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+    while (requestedWidth != width && juce::Time::getMillisecondCounter() < deadline)
+        idleEditorFor (10);
+    return requestedWidth == width;
 }
 
 void Lv2DirectHost::closeEditor()

@@ -35,6 +35,13 @@ public:
     /** One turn of the editor's idle loop. */
     void idleEditor();
 
+    /** Turns of the editor's idle loop and of this process's messages for `milliseconds`. */
+    void idleEditorFor (int milliseconds);
+
+    /** Idles the editor until it has asked for `width`, within a bound far above a busy
+        machine's need; whether it did. */
+    bool idleEditorUntilWidth (int width);
+
     /** The size the editor last asked its host for. */
     int editorWidth() const noexcept { return requestedWidth; }
     int editorHeight() const noexcept { return requestedHeight; }

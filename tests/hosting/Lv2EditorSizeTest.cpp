@@ -17,16 +17,6 @@ namespace
 {
 using namespace tonvik::hosting;
 
-void idleFor (Lv2DirectHost& host, int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (juce::Time::getMillisecondCounter() < end)
-    {
-        host.idleEditor();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-}
-
 ::Display* display() { return juce::XWindowSystem::getInstance()->getDisplay(); }
 
 /** The editor's window: the only child of the host's window. */
@@ -87,22 +77,17 @@ protected:
 
 TEST_F (Lv2EditorSize, TheWindowCarriesItsLimitsAndKeepsAHostGivenSize)
 {
-    juce::Component hostWindow;
-    hostWindow.setSize (1200, 800);
-    hostWindow.addToDesktop (0);
-    hostWindow.setVisible (true);
+    const auto hostWindow = makeHostWindow (1200, 800);
 
     Lv2DirectHost host;
     ASSERT_TRUE (host.isValid());
-    ASSERT_TRUE (host.openEditor (hostWindow.getWindowHandle()));
+    ASSERT_TRUE (host.openEditor (hostWindow->getWindowHandle()));
 
-    const auto deadline = juce::Time::getMillisecondCounter() + 20000; // far above a busy machine's need
-    while (host.editorWidth() != 992 && juce::Time::getMillisecondCounter() < deadline)
-        idleFor (host, 10);
-    idleFor (host, 1000); // the editor confirms the size it asked for
+    host.idleEditorUntilWidth (992);
+    host.idleEditorFor (1000); // the editor confirms the size it asked for
     ASSERT_EQ (juce::Rectangle<int> (host.editorWidth(), host.editorHeight()), juce::Rectangle<int> (992, 640));
 
-    const auto window = editorWindow (hostWindow);
+    const auto window = editorWindow (*hostWindow);
     ASSERT_NE (window, 0u);
     const auto hints = sizeHints (window);
     ASSERT_TRUE (hints.has_value()) << "no size hints";
@@ -117,7 +102,7 @@ TEST_F (Lv2EditorSize, TheWindowCarriesItsLimitsAndKeepsAHostGivenSize)
         SCOPED_TRACE (size.toString());
         juce::X11Symbols::getInstance()->xResizeWindow (display(), window, (unsigned int) size.getWidth(), (unsigned int) size.getHeight());
         juce::X11Symbols::getInstance()->xSync (display(), False);
-        idleFor (host, 2500); // longer than the editor waits for a size it asked for
+        host.idleEditorFor (2500); // longer than the editor waits for a size it asked for
         EXPECT_EQ (windowSize (window), size) << "the editor keeps the host's size";
         const auto kept = sizeHints (window);
         ASSERT_TRUE (kept.has_value());
@@ -130,28 +115,25 @@ TEST_F (Lv2EditorSize, TheWindowCarriesItsLimitsAndKeepsAHostGivenSize)
 // but never to a size that is only asked for.
 TEST_F (Lv2EditorSize, AnAskedSizeIsTheSmallestUntilTheHostWindowHasGrownToIt)
 {
-    juce::Component hostWindow;
-    hostWindow.setSize (600, 400);
-    hostWindow.addToDesktop (0);
-    hostWindow.setVisible (true);
+    const auto hostWindow = makeHostWindow (600, 400);
 
     Lv2DirectHost host;
     ASSERT_TRUE (host.isValid());
     const auto opened = juce::Time::getMillisecondCounter();
-    ASSERT_TRUE (host.openEditor (hostWindow.getWindowHandle()));
+    ASSERT_TRUE (host.openEditor (hostWindow->getWindowHandle()));
     host.idleEditor();
 
-    const auto window = editorWindow (hostWindow);
+    const auto window = editorWindow (*hostWindow);
     ASSERT_NE (window, 0u);
     // Given up after 1.5 s of a host that never grows; a machine too busy to look sooner proves nothing.
     if (juce::Time::getMillisecondCounter() - opened < 1000)
         EXPECT_EQ (smallestSize (window), juce::Point<long> (992, 640)) << "the size asked for is held";
 
-    hostWindow.setSize (1100, 700);
+    hostWindow->setSize (1100, 700);
     juce::X11Symbols::getInstance()->xSync (display(), False);
     const auto deadline = juce::Time::getMillisecondCounter() + 20000; // far above a busy machine's need
     while (smallestSize (window) != juce::Point<long> (496, 320) && juce::Time::getMillisecondCounter() < deadline)
-        idleFor (host, 10);
+        host.idleEditorFor (10);
     EXPECT_EQ (smallestSize (window), juce::Point<long> (496, 320)) << "the limits are given back";
     EXPECT_EQ (juce::Rectangle<int> (host.editorWidth(), host.editorHeight()), juce::Rectangle<int> (992, 640))
         << "and the host is asked again, so that it reads them";

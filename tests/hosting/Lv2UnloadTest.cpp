@@ -39,26 +39,14 @@ void pumpMessages (int milliseconds)
     until the editor has its size, and closes, cleans up and unloads it all. */
 void loadShowAndUnload()
 {
-    juce::Component window;
-    window.setSize (992, 640);
-    window.addToDesktop (0);
-    window.setVisible (true);
+    const auto window = makeHostWindow (992, 640);
     {
         Lv2DirectHost host;
         ASSERT_TRUE (host.isValid());
-        ASSERT_TRUE (host.openEditor (window.getWindowHandle()));
+        ASSERT_TRUE (host.openEditor (window->getWindowHandle()));
 
-        const auto deadline = juce::Time::getMillisecondCounter() + 20000; // far above a busy machine's need
-        while (host.editorWidth() != 992 && juce::Time::getMillisecondCounter() < deadline)
-        {
-            host.idleEditor();
-            pumpMessages (10);
-        }
-        for (int i = 0; i < 10; ++i)
-        {
-            host.idleEditor();
-            pumpMessages (10);
-        }
+        host.idleEditorUntilWidth (992);
+        host.idleEditorFor (100);
         EXPECT_EQ (host.editorWidth(), 992);
         EXPECT_EQ (host.editorHeight(), 640);
     }
