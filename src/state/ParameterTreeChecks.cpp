@@ -21,6 +21,12 @@ bool startsWith (const juce::uint8* bytes, size_t length, size_t at, const char*
 }
 
 /** Index just behind `terminator` searched from `from`, or 0 when it does not occur. */
+// The framework's parser copies an attribute value's text so far for each entity reference
+// in it: the references times the value's length, summed over the document, bound the time.
+// Real files stay far below (the longest path, 4096 quotation marks, makes 100 M: a tenth of
+// a second at most); a value of a megabyte of references would take minutes.
+constexpr size_t maxEntityWork = (size_t) 1 << 28;
+
 size_t endOfTerminator (const juce::uint8* bytes, size_t length, size_t from, const char* terminator)
 {
     const auto n = std::strlen (terminator);
@@ -57,6 +63,7 @@ bool isPlausibleXml (const juce::uint8* bytes, size_t length, int maxElementDept
 
     size_t p = 0;
     int depth = 0;
+    size_t entityWork = 0;
 
     for (;;)
     {
@@ -90,18 +97,30 @@ bool isPlausibleXml (const juce::uint8* bytes, size_t length, int maxElementDept
         juce::uint8 quote = 0;
         size_t e = 0;
         bool ended = false;
+        size_t valueStart = 0, references = 0;
 
         for (auto i = a + 1; i < length; ++i)
         {
             const auto c = bytes[i];
             if (quote != 0)
             {
-                if (c == quote)
+                if (c == '&')
+                    ++references;
+                else if (c == quote)
+                {
                     quote = 0;
+                    entityWork += references * (i - valueStart);
+                    if (entityWork > maxEntityWork)
+                        return false;
+                }
                 continue;
             }
             if (c == '"' || c == '\'')
+            {
                 quote = c;
+                valueStart = i;
+                references = 0;
+            }
             else if (c == '<')
                 return false;
             else if (c == '>')

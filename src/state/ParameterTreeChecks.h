@@ -15,7 +15,8 @@ inline const std::array<const char*, 2> legacyParamIds { "mix", "inputGain" };
 
 /** Cheap scan of raw XML bytes before parsing: balanced tags, at most `maxElementDepth` nested
     elements (four for a parameter tree), terminated comments, CDATA and processing instructions,
-    no document type declarations. */
+    no document type declarations, and attribute values whose entity references the framework's
+    parser can expand in a moment. */
 bool isPlausibleXml (const juce::uint8* bytes, size_t length, int maxElementDepth = 4);
 
 /** True, with `out` set, when the whole (trimmed) text is one finite decimal number such as

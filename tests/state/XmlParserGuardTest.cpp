@@ -19,6 +19,20 @@ std::string nested (int levels)
     return text;
 }
 
+std::string repeated (const std::string& piece, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+/** An element per value, as a user library stores its paths. */
+std::string entries (const std::string& value, int count)
+{
+    return "<a>" + repeated ("<e p=\"" + value + "\"/>", count) + "</a>";
+}
+
 TEST (XmlParserGuard, ParsesOnlyWhatPassesEveryCheck)
 {
     const std::string bom ("\xef\xbb\xbf");
@@ -38,6 +52,12 @@ TEST (XmlParserGuard, ParsesOnlyWhatPassesEveryCheck)
         { "document type", "<!DOCTYPE a><a/>", 4, false },
         { "empty", "", 4, false },
         { "only a mark", bom, 4, false },
+        // The parser's time grows with the references in a value times its length.
+        { "a path of 4096 quotes", entries (repeated ("&quot;", 4096), 1), 4, true },
+        { "2000 paths with apostrophes", entries ("/home/me/Jo&apos;s IRs/cab &amp; room &lt;1&gt;.wav", 2000), 4, true },
+        { "a value of 200,000 references (seconds to parse)", "<a x=\"" + repeated ("&amp;", 200000) + "\"/>", 4, false },
+        { "many long values of references", entries (repeated ("&amp;", 4096), 8), 4, false },
+        { "references in text are cheap", "<a>" + repeated ("&amp;", 200000) + "</a>", 4, true },
     };
     for (const auto& c : cases)
         EXPECT_EQ (parse (c.text, c.depth) != nullptr, c.parsed) << c.what;
