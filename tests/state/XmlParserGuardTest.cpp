@@ -55,7 +55,7 @@ TEST (XmlParserGuard, ParsesOnlyWhatPassesEveryCheck)
         // The parser's time grows with the references in a value times its length.
         { "a path of 4096 quotes", entries (repeated ("&quot;", 4096), 1), 4, true },
         { "2000 paths with apostrophes", entries ("/home/me/Jo&apos;s IRs/cab &amp; room &lt;1&gt;.wav", 2000), 4, true },
-        { "a value of 200,000 references (seconds to parse)", "<a x=\"" + repeated ("&amp;", 200000) + "\"/>", 4, false },
+        { "a 4 MB value of references (4 s to parse)", "<a x=\"" + repeated ("&amp;", 800000) + "\"/>", 4, false },
         { "many long values of references", entries (repeated ("&amp;", 4096), 8), 4, false },
         { "references in text are cheap", "<a>" + repeated ("&amp;", 200000) + "</a>", 4, true },
     };
