@@ -5,7 +5,9 @@
 // thread in one row, every other thread (the message thread, the framework's timer thread,
 // the user-IR workers) in a row of its own, per instance; then the same instances prepared
 // but not played. "host latency": a cab change automated on the audio thread after a quiet
-// spell, to the start of its engine build on the message thread.
+// spell, to the start of its engine build on the message thread. Its watcher needs a core of
+// its own: with the whole run pinned to one core the build is over before the watcher looks,
+// and it sees the slot's next tick instead (about 18 ms).
 #include "BenchResults.h"
 #include "BenchSettings.h"
 #include "BenchSignals.h"
