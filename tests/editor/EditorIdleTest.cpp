@@ -81,6 +81,23 @@ struct IdleEditorFixture : tonvik::test::EditorFixture
         return found;
     }
 
+    /** The framework's tooltip windows in the editor or on the desktop: each polls the pointer
+        on a timer of its own, which the timers above cannot see. */
+    int frameworkTooltipWindows()
+    {
+        int count = 0;
+        std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
+        {
+            count += dynamic_cast<juce::TooltipWindow*> (&c) != nullptr ? 1 : 0;
+            for (auto* child : c.getChildren())
+                visit (*child);
+        };
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            visit (*desktop.getComponent (i));
+        return count;
+    }
+
     // The editor's own slow timers (about 30 wake-ups a second), with room to spare.
     static constexpr int idleWakeUpsPerSecond = 60;
 
@@ -137,7 +154,9 @@ TEST_F (IdleEditorFixture, APointerRestingOnTheEditorWakesNothingMoreAndTooltips
     ASSERT_TRUE (input.isAvailable());
     ASSERT_TRUE (settles());
     tonvik::test::pumpMessagesFor (300);
-    const auto outside = countMessageThreadWakeUps (1000);
+    // Two seconds each, with room for what a loaded machine adds or takes from either count
+    // (late timers come together); a poller of the pointer adds about 18 a second.
+    const auto outside = countMessageThreadWakeUps (2000);
 
     // Onto the resize button (its tooltip comes from the scaling wrapper, around the main editor).
     auto& button = dynamic_cast<zlmRescale::Editor&> (*host).getSurface().getResizeButton();
@@ -160,7 +179,9 @@ TEST_F (IdleEditorFixture, APointerRestingOnTheEditorWakesNothingMoreAndTooltips
     ASSERT_TRUE (settles());
     tonvik::test::pumpMessagesFor (300);
     EXPECT_FALSE (tips.isWaiting());
-    EXPECT_LE (countMessageThreadWakeUps (1000), outside + 5);
+    EXPECT_EQ (fastTimers (150), std::vector<std::string>()) << "a timer polls while the pointer rests";
+    EXPECT_EQ (frameworkTooltipWindows(), 0);
+    EXPECT_LE (countMessageThreadWakeUps (2000), outside + 20);
 
     // Onto a part of the editor without a tooltip, then out of the window: no tip.
     const juce::Point<int> plainPoint (500, 600);
