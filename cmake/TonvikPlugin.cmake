@@ -23,6 +23,7 @@ endif()
 juce_add_plugin(Tonvik
     COMPANY_NAME "Zelmora"
     COMPANY_WEBSITE "https://zelmora.example"
+    COMPANY_EMAIL "support@zelmora.example"
     PLUGIN_NAME "Tonvik"
     PRODUCT_NAME "Tonvik"
     DESCRIPTION "Guitar cabinet simulator"

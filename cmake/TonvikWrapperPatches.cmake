@@ -9,7 +9,13 @@
 #    hints, which suil reads as the smallest and largest size it may give it; a size the
 #    editor asks for is the smallest until the host's window has grown to it.
 #  - LV2: the TTL's scale points carry plain parameter values (0, 1, 2 for a choice
-#    of three), matching lv2:minimum and lv2:maximum.
+#    of three), matching lv2:minimum and lv2:maximum. Switches are declared atom:Bool,
+#    choices and whole numbers atom:Int, and their values travel in those types; no
+#    port-only property (lv2:portProperty, pg:group) on a parameter. Every parameter's
+#    value goes to the host when an instance starts, when the plug-in announces a
+#    wholesale change (a restored state, another slot) and in answer to patch:Get.
+#  - LV2 metadata: no preset without a name, the maintainer's address as mailto: or
+#    none, the UI's extension data and optional features as LV2 defines them.
 #  - Linux message thread of the LV2 wrapper (and of VST3 until the host lends its run
 #    loop): waits for messages and descriptor events instead of waking every millisecond,
 #    and leaves the X connection to the first editor instead of opening it at start.
@@ -114,8 +120,53 @@ function(tonvik_patch_plugin_wrappers)
     tonvik_write_if_changed("${copy}/VST3/juce_VST3_Wrapper.cpp" "${vst3}")
 
     file(READ "${original}/LV2/juce_LV2_Client.cpp" lv2)
-    _tonvik_replace_once(lv2 "rdf:value \" << value << "
-        "rdf:value \" << [&] { if (auto* ranged = dynamic_cast<const RangedAudioParameter*> (&param)) return ranged->convertFrom0to1 (value); return value; }() << ")
+    # LV2 parameters: typed values and TTL descriptions, every value told to the host.
+    file(READ "${patches}/Lv2ParameterTypes.inc" lv2_parameter_types)
+    _tonvik_replace_once(lv2 "class ParameterStorage : private AudioProcessorListener\n{"
+        "${lv2_parameter_types}class ParameterStorage : private AudioProcessorListener\n{")
+    file(READ "${patches}/Lv2ParameterAnnounce.inc" lv2_parameter_announce)
+    _tonvik_replace_once(lv2 "    struct Options\n    {\n        bool parameterValue"
+        "${lv2_parameter_announce}    struct Options\n    {\n        bool parameterValue")
+    _tonvik_replace_once(lv2 "        processor.addListener (this);\n    }\n\n    ~ParameterStorage()"
+        "        processor.addListener (this);\n        announceAllToHost();\n    }\n\n    ~ParameterStorage()")
+    _tonvik_replace_once(lv2 "    void audioProcessorChanged (AudioProcessor*, const ChangeDetails&) override {}"
+        "    void audioProcessorChanged (AudioProcessor*, const ChangeDetails& details) override\n    {\n        if (details.programChanged)\n            announceAllToHost();\n    }")
+    _tonvik_replace_once(lv2 [=[                lv2_atom_forge_float (forge, [&]
+                {
+                    if (auto* rangedParam = dynamic_cast<const RangedAudioParameter*> (&param))
+                        return rangedParam->convertFrom0to1 (rangedParam->getValue());
+
+                    return param.getValue();
+                }());
+]=] "                writeParameterValue (forge, param);\n")
+    _tonvik_replace_once(lv2 "            patchSetHelper.processPatchSet (event, Callback { *this });\n"
+        [=[            patchSetHelper.processPatchSet (event, Callback { *this });
+
+            if (event->body.type == mLV2_ATOM__Blank)
+                patchSetHelper.processPatchSet (reinterpret_cast<const LV2_Atom_Object*> (&event->body), Callback { *this });
+
+            answerPatchGet (event);
+]=])
+    file(READ "${patches}/Lv2PatchGet.inc" lv2_patch_get)
+    _tonvik_replace_once(lv2 "    void deactivate() {}\n" "    void deactivate() {}\n\n${lv2_patch_get}")
+    _tonvik_replace_once(lv2 "    X (LV2_PATCH__Set)\n"
+        "    X (LV2_PATCH__Set)\n    X (LV2_PATCH__Get)\n    X (LV2_PATCH__subject)\n    X (LV2_PATCH__property)\n    X (LV2_ATOM__Blank)\n    X (LV2_ATOM__Object)\n    X (LV2_ATOM__URID)\n")
+    _tonvik_splice(lv2 "        const auto parameterVisitor = [&] (const String& symbol,"
+                       "        visitAllParameters (groupsAndSymbols, parameterVisitor);"
+                       "${patches}/Lv2ParameterTtl.inc")
+    # LV2 metadata: no preset without a name, a mailto: address or none, and the UI's
+    # extension data and features each in their own list.
+    _tonvik_replace_once(lv2 "        for (auto i = 0, end = proc.getNumPrograms(); i < end; ++i)\n        {\n"
+        "        for (auto i = 0, end = proc.getNumPrograms(); i < end; ++i)\n        {\n            if (proc.getProgramName (i).isEmpty())\n                continue;\n\n")
+    _tonvik_replace_once(lv2 [=[              "\t\tfoaf:mbox <" JucePlugin_ManufacturerEmail "> ;\n"
+]=] [=[              << getMailboxTtl() <<
+]=])
+    _tonvik_replace_once(lv2 [=[              "\t\tui:noUserResize ,\n" // resize and noUserResize are always present in the extension data array
+]=] "")
+    _tonvik_replace_once(lv2 [=[              "\t\t" << resizeFeatureString << " ,\n"
+              "\t\topts:interface ,\n"
+]=] [=[              "\t\t" << resizeFeatureString << " ,\n"
+]=])
     _tonvik_replace_once(lv2 "#include <fstream>\n" "#include <fstream>\n#include \"plugin/CheckedStateRestore.h\"\n")
     _tonvik_splice(lv2 "        block.fromBase64Encoding (text);"
                        "    std::unique_ptr<AudioProcessorEditor> createEditor()"
@@ -145,6 +196,8 @@ function(tonvik_patch_plugin_wrappers)
         "${original}/utility/juce_LinuxMessageThread.h" "${patches}/LinuxMessageThreadWait.inc"
         "${patches}/Vst3PrivateState.inc" "${patches}/Vst3SetState.inc" "${patches}/Vst3StreamRead.inc"
         "${patches}/Vst3LoadStateData.inc" "${patches}/Lv2RestoreStatus.inc" "${patches}/Lv2WindowLimits.inc"
+        "${patches}/Lv2ParameterTypes.inc" "${patches}/Lv2ParameterAnnounce.inc" "${patches}/Lv2PatchGet.inc"
+        "${patches}/Lv2ParameterTtl.inc"
         "${patches}/Vst3ComponentSetState.inc" "${patches}/Vst3StateVerdict.inc" "${patches}/Vst3SetComponentState.inc"
         "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
 

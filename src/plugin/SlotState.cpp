@@ -79,6 +79,9 @@ bool TonvikAudioProcessor::loadSlotIntoLiveState (const juce::MemoryBlock& blob)
 
     apvts.replaceState (tree);
 
+    // Hosts that show their own controls re-read every value, not only those that changed.
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));
+
     nonParameterStateChanged.store (true);
     rtAsync.request();
     return true;
