@@ -11,6 +11,7 @@ packages=(
   libgl-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev libsoxr-dev libzita-convolver-dev
   xvfb xauth libgtk-3-0
+  lv2-dev sordi
   fonts-dejavu-core fonts-noto-cjk
   clang libclang-rt-14-dev
 )

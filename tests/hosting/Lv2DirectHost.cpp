@@ -5,9 +5,12 @@
 #include <juce_events/juce_events.h>
 
 #include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/options/options.h>
+#include <lv2/patch/patch.h>
 
 #include <dlfcn.h>
 
@@ -41,11 +44,101 @@ Lv2DirectHost::Lv2DirectHost()
     handle = descriptor->instantiate (descriptor, sampleRate, bundlePath.toRawUTF8(), features);
     if (handle != nullptr && descriptor->extension_data != nullptr)
         state = static_cast<const LV2_State_Interface*> (descriptor->extension_data (LV2_STATE__interface));
+    if (handle != nullptr)
+    {
+        connectPorts();
+        if (descriptor->activate != nullptr)
+            descriptor->activate (handle);
+    }
+}
+
+// Ports as the TTL numbers them: two audio inputs, two outputs, the atom input and
+// output, latency, free-wheeling and enabled.
+void Lv2DirectHost::connectPorts()
+{
+    audio.assign (4, std::vector<float> ((size_t) blockLength, 0.0f));
+    for (uint32_t port = 0; port < 4; ++port)
+        descriptor->connect_port (handle, port, audio[port].data());
+    inputSequence.assign (4096, 0);
+    outputSequence.assign (4096, 0);
+    descriptor->connect_port (handle, 4, inputSequence.data());
+    descriptor->connect_port (handle, 5, outputSequence.data());
+    descriptor->connect_port (handle, 6, &latency);
+    descriptor->connect_port (handle, 7, &freeWheeling);
+    descriptor->connect_port (handle, 8, &enabled);
+}
+
+Lv2DirectHost::SentValues Lv2DirectHost::runBlock (const std::vector<HostMessage>& messages)
+{
+    LV2_Atom_Forge forge;
+    lv2_atom_forge_init (&forge, &mapFeature);
+    lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (inputSequence.data()), inputSequence.size() * sizeof (uint64_t));
+    LV2_Atom_Forge_Frame sequence;
+    lv2_atom_forge_sequence_head (&forge, &sequence, 0);
+    for (const auto& message : messages)
+    {
+        LV2_Atom_Forge_Frame frame;
+        lv2_atom_forge_frame_time (&forge, 0);
+        lv2_atom_forge_object (&forge, &frame, 0, map (message.isGet ? LV2_PATCH__Get : LV2_PATCH__Set));
+        if (message.property.isNotEmpty())
+        {
+            lv2_atom_forge_key (&forge, map (LV2_PATCH__property));
+            lv2_atom_forge_urid (&forge, map (message.property.toRawUTF8()));
+        }
+        if (! message.isGet)
+        {
+            lv2_atom_forge_key (&forge, map (LV2_PATCH__value));
+            if (message.type == LV2_ATOM__Int)
+                lv2_atom_forge_int (&forge, (int32_t) message.value);
+            else if (message.type == LV2_ATOM__Bool)
+                lv2_atom_forge_bool (&forge, message.value != 0.0);
+            else
+                lv2_atom_forge_float (&forge, (float) message.value);
+        }
+        lv2_atom_forge_pop (&forge, &frame);
+    }
+    lv2_atom_forge_pop (&forge, &sequence);
+
+    auto* output = reinterpret_cast<LV2_Atom_Sequence*> (outputSequence.data());
+    output->atom.size = (uint32_t) (outputSequence.size() * sizeof (uint64_t) - sizeof (LV2_Atom));
+    output->atom.type = map (LV2_ATOM__Chunk);
+
+    descriptor->run (handle, (uint32_t) blockLength);
+
+    SentValues sent;
+    if (output->atom.type != map (LV2_ATOM__Sequence))
+        return sent;
+
+    LV2_ATOM_SEQUENCE_FOREACH (output, event)
+    {
+        if (event->body.type != map (LV2_ATOM__Object))
+            continue;
+        const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+        if (object->body.otype != map (LV2_PATCH__Set))
+            continue;
+        const LV2_Atom* property = nullptr;
+        const LV2_Atom* value = nullptr;
+        lv2_atom_object_get (object, map (LV2_PATCH__property), &property, map (LV2_PATCH__value), &value, 0);
+        if (property == nullptr || value == nullptr || property->type != map (LV2_ATOM__URID))
+            continue;
+
+        SentValue v { unmap (value->type) };
+        if (value->type == map (LV2_ATOM__Float))
+            v.value = reinterpret_cast<const LV2_Atom_Float*> (value)->body;
+        else if (value->type == map (LV2_ATOM__Int))
+            v.value = reinterpret_cast<const LV2_Atom_Int*> (value)->body;
+        else if (value->type == map (LV2_ATOM__Bool))
+            v.value = reinterpret_cast<const LV2_Atom_Bool*> (value)->body;
+        sent[unmap (reinterpret_cast<const LV2_Atom_URID*> (property)->body)] = v;
+    }
+    return sent;
 }
 
 Lv2DirectHost::~Lv2DirectHost()
 {
     closeEditor();
+    if (handle != nullptr && descriptor->deactivate != nullptr)
+        descriptor->deactivate (handle);
     if (handle != nullptr)
         descriptor->cleanup (handle);
     if (library != nullptr)
@@ -113,6 +206,14 @@ void Lv2DirectHost::closeEditor()
 LV2_URID Lv2DirectHost::map (const char* uri)
 {
     return urids.emplace (uri, (LV2_URID) urids.size() + 1).first->second;
+}
+
+juce::String Lv2DirectHost::unmap (LV2_URID urid) const
+{
+    for (const auto& [uri, id] : urids)
+        if (id == urid)
+            return juce::String::fromUTF8 (uri.c_str());
+    return {};
 }
 
 namespace

@@ -12,6 +12,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace tonvik::hosting
 {
@@ -22,6 +23,32 @@ public:
     ~Lv2DirectHost();
 
     bool isValid() const noexcept { return handle != nullptr && state != nullptr; }
+
+    /** A value the plug-in sent on its output port in a patch:Set: its atom type's URI
+        (atom:Float, atom:Int, atom:Bool...) and the value. */
+    struct SentValue
+    {
+        juce::String type;
+        double value = 0.0;
+    };
+
+    /** The patch:Set messages of one block's output, by property URI. */
+    using SentValues = std::map<juce::String, SentValue>;
+
+    /** A message on the input port: a patch:Get of `property` (of everything when it
+        is empty), or a patch:Set of it with a value of atom type `type`. */
+    struct HostMessage
+    {
+        bool isGet = true;
+        juce::String property, type;
+        double value = 0.0;
+
+        static HostMessage get (const juce::String& propertyUri = {}) { return { true, propertyUri, {}, 0.0 }; }
+        static HostMessage set (const juce::String& propertyUri, const juce::String& typeUri, double v) { return { false, propertyUri, typeUri, v }; }
+    };
+
+    /** Runs one block of silence with `messages` on the input port. */
+    SentValues runBlock (const std::vector<HostMessage>& messages = {});
 
     /** The state text the plug-in stores, or an empty string when it stores none. */
     juce::String savedState();
@@ -50,8 +77,14 @@ public:
 
 private:
     LV2_URID map (const char* uri);
+    juce::String unmap (LV2_URID urid) const;
+    void connectPorts();
 
     std::map<std::string, LV2_URID> urids;
+    static constexpr int blockLength = 256;
+    std::vector<std::vector<float>> audio;
+    std::vector<uint64_t> inputSequence, outputSequence;
+    float latency = 0.0f, freeWheeling = 0.0f, enabled = 1.0f;
     LV2_URID_Map mapFeature { this, [] (LV2_URID_Map_Handle self, const char* uri)
                               { return static_cast<Lv2DirectHost*> (self)->map (uri); } };
     void* library = nullptr;

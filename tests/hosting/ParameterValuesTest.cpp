@@ -1,61 +1,13 @@
 // Parameter values as hosts see them: the LV2 TTL's scale points, a plain value set
 // by an LV2 host, and cutoffs set between whole hertz through the VST3.
 #include "HostingSupport.h"
+#include "Lv2Ttl.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
 using namespace tonvik::hosting;
-
-struct ScalePoint
-{
-    juce::String label;
-    double value;
-};
-
-struct TtlParameter
-{
-    juce::String id, name;
-    double minimum = 0.0, maximum = 0.0;
-    std::vector<ScalePoint> scalePoints;
-};
-
-juce::String valueAfter (const juce::String& block, const juce::String& key)
-{
-    return block.fromFirstOccurrenceOf (key, false, false).upToFirstOccurrenceOf (";", false, false).trim();
-}
-
-/** The lv2:Parameter blocks of the shipped dsp.ttl, each with its range and scale points. */
-std::vector<TtlParameter> readTtlParameters()
-{
-    const auto text = tonvik::hosting::lv2Folder().getChildFile ("Tonvik.lv2/dsp.ttl").loadFileAsString();
-    std::vector<TtlParameter> parameters;
-    juce::StringArray blocks;
-    for (auto rest = text; rest.isNotEmpty(); rest = rest.fromFirstOccurrenceOf ("\n\n", false, false))
-        blocks.add (rest.upToFirstOccurrenceOf ("\n\n", false, false));
-    for (auto block : blocks)
-    {
-        block = block.trim();
-        if (! block.startsWith ("plug:") || ! block.contains ("a lv2:Parameter"))
-            continue;
-        TtlParameter p;
-        p.id = block.fromFirstOccurrenceOf ("plug:", false, false).upToFirstOccurrenceOf ("\n", false, false).trim();
-        p.name = block.fromFirstOccurrenceOf ("rdfs:label \"", false, false).upToFirstOccurrenceOf ("\"", false, false);
-        p.minimum = valueAfter (block, "lv2:minimum").getDoubleValue();
-        p.maximum = valueAfter (block, "lv2:maximum").getDoubleValue();
-        auto rest = block.fromFirstOccurrenceOf ("lv2:scalePoint", false, false);
-        while (rest.contains ("rdfs:label"))
-        {
-            const auto label = rest.fromFirstOccurrenceOf ("rdfs:label \"", false, false).upToFirstOccurrenceOf ("\"", false, false);
-            rest = rest.fromFirstOccurrenceOf ("rdfs:label", false, false);
-            p.scalePoints.push_back ({ label, valueAfter (rest, "rdf:value").getDoubleValue() });
-            rest = rest.fromFirstOccurrenceOf ("]", false, false);
-        }
-        parameters.push_back (p);
-    }
-    return parameters;
-}
 
 juce::AudioProcessorParameter* findByName (juce::AudioPluginInstance& plugin, const juce::String& name)
 {
@@ -116,12 +68,13 @@ TEST (ParameterValues, AnLv2HostSettingPlainTwoGetsAggro)
     auto* clipMode = findParameter (*lv2, "Limiter Mode");
     ASSERT_NE (clipMode, nullptr);
 
-    // The host reads its texts from the scale points: the default is SAFE, plain 2 is AGGRO.
-    EXPECT_EQ (clipMode->getText (clipMode->getDefaultValue(), 64), "SAFE");
-    EXPECT_EQ (clipMode->getText (0.0f, 64), "OFF");
-    EXPECT_EQ (clipMode->getText (0.5f, 64), "SAFE");
-    EXPECT_EQ (clipMode->getText (1.0f, 64), "AGGRO");
-    EXPECT_FLOAT_EQ (clipMode->getValueForText ("AGGRO"), 1.0f); // plain 2 on 0..2
+    // A whole-number choice on 0..2 (this host shows the numbers; the scale points name
+    // them OFF, SAFE, AGGRO): the default is plain 1.
+    EXPECT_TRUE (clipMode->isDiscrete());
+    EXPECT_EQ (clipMode->getNumSteps(), 3);
+    EXPECT_EQ (clipMode->getText (clipMode->getDefaultValue(), 64), "1");
+    EXPECT_EQ (clipMode->getText (0.0f, 64), "0");
+    EXPECT_EQ (clipMode->getText (1.0f, 64), "2");
 
     // Loud enough that the three modes sound different. The default sounds as plain 1
     // does, so plain 1 is SAFE; plain 0 leaves the signal unlimited, so it is OFF; and

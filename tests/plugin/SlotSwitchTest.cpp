@@ -187,3 +187,32 @@ TEST_F (SlotSwitch, SlotInfoIsStoredAsGiven)
     EXPECT_TRUE (processor.slotDirty[1].load());
     EXPECT_FALSE (processor.slotHasBaseline[1].load());
 }
+
+TEST_F (SlotSwitch, SwitchingSlotsTellsHostsToReadEveryValueAgain)
+{
+    struct ProgramChanges final : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            if (details.programChanged)
+                ++count;
+        }
+        int count = 0;
+    } changes;
+    processor.addListener (&changes);
+
+    processor.selectSlotB();
+    EXPECT_EQ (changes.count, 1);
+    processor.selectSlotB();
+    EXPECT_EQ (changes.count, 1);
+    processor.selectSlotA();
+    EXPECT_EQ (changes.count, 2);
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    EXPECT_TRUE (processor.restoreStateInformation (state.getData(), (int) state.getSize()));
+    EXPECT_EQ (changes.count, 3);
+
+    processor.removeListener (&changes);
+}
