@@ -9,11 +9,12 @@
 #    hints, which suil reads as the smallest and largest size it may give it; a size the
 #    editor asks for is the smallest until the host's window has grown to it.
 #  - LV2: the TTL's scale points carry plain parameter values (0, 1, 2 for a choice
-#    of three), matching lv2:minimum and lv2:maximum. Switches are declared atom:Bool,
-#    choices and whole numbers atom:Int, and their values travel in those types; no
-#    port-only property (lv2:portProperty, pg:group) on a parameter. Every parameter's
-#    value goes to the host when an instance starts, when the plug-in announces a
-#    wholesale change (a restored state, another slot) and in answer to patch:Get.
+#    of three), matching lv2:minimum and lv2:maximum. Switches are declared atom:Bool
+#    (without bounds, which Qtractor's check boxes do not survive), choices and whole
+#    numbers atom:Int, and their values travel in those types; no port-only property
+#    (lv2:portProperty, pg:group) on a parameter. Every parameter's value goes to the
+#    host when an instance starts, when the plug-in announces a wholesale change (a
+#    restored state, another slot), when its editor opens and in answer to patch:Get.
 #  - LV2 metadata: no preset without a name, the maintainer's address as mailto: or
 #    none, the UI's extension data and optional features as LV2 defines them.
 #  - Linux message thread of the LV2 wrapper (and of VST3 until the host lends its run
@@ -151,6 +152,8 @@ function(tonvik_patch_plugin_wrappers)
     _tonvik_replace_once(lv2 "    void deactivate() {}\n" "    void deactivate() {}\n\n${lv2_patch_get}")
     _tonvik_replace_once(lv2 "    X (LV2_PATCH__Set)\n"
         "    X (LV2_PATCH__Set)\n    X (LV2_PATCH__Get)\n    X (LV2_PATCH__subject)\n    X (LV2_PATCH__property)\n    X (LV2_ATOM__Blank)\n    X (LV2_ATOM__Object)\n    X (LV2_ATOM__URID)\n")
+    _tonvik_replace_once(lv2 "        editor->addComponentListener (this);\n"
+        "        editor->addComponentListener (this);\n        plugin->announceAllParameters();\n")
     _tonvik_splice(lv2 "        const auto parameterVisitor = [&] (const String& symbol,"
                        "        visitAllParameters (groupsAndSymbols, parameterVisitor);"
                        "${patches}/Lv2ParameterTtl.inc")

@@ -34,9 +34,12 @@ TEST (Lv2Metadata, ParametersAreSwitchesChoicesAndNumbersWithoutPortProperties)
 
         if (switches.count (p.id) != 0)
         {
+            // No bounds: Qtractor's check box for a switch with lv2:minimum and
+            // lv2:maximum neither shows the value nor keeps a click.
             EXPECT_EQ (p.range, "atom:Bool");
-            EXPECT_EQ (p.minimum, 0.0);
-            EXPECT_EQ (p.maximum, 1.0);
+            EXPECT_FALSE (p.text.contains ("lv2:minimum"));
+            EXPECT_FALSE (p.text.contains ("lv2:maximum"));
+            EXPECT_TRUE (p.scalePoints.empty());
             EXPECT_TRUE (p.defaultValue == 0.0 || p.defaultValue == 1.0);
         }
         else if (const auto it = choices.find (p.id); it != choices.end())
