@@ -14,7 +14,7 @@
 #    numbers atom:Int, and their values travel in those types; no port-only property
 #    (lv2:portProperty, pg:group) on a parameter. Every parameter's value goes to the
 #    host when an instance starts, when the plug-in announces a wholesale change (a
-#    restored state, another slot), when its editor opens and in answer to patch:Get.
+#    restored state, another slot) and in answer to patch:Get.
 #  - LV2 metadata: no preset without a name, the maintainer's address as mailto: or
 #    none, the UI's extension data and optional features as LV2 defines them.
 #  - Linux message thread of the LV2 wrapper (and of VST3 until the host lends its run
@@ -152,8 +152,6 @@ function(tonvik_patch_plugin_wrappers)
     _tonvik_replace_once(lv2 "    void deactivate() {}\n" "    void deactivate() {}\n\n${lv2_patch_get}")
     _tonvik_replace_once(lv2 "    X (LV2_PATCH__Set)\n"
         "    X (LV2_PATCH__Set)\n    X (LV2_PATCH__Get)\n    X (LV2_PATCH__subject)\n    X (LV2_PATCH__property)\n    X (LV2_ATOM__Blank)\n    X (LV2_ATOM__Object)\n    X (LV2_ATOM__URID)\n")
-    _tonvik_replace_once(lv2 "        editor->addComponentListener (this);\n"
-        "        editor->addComponentListener (this);\n        plugin->announceAllParameters();\n")
     _tonvik_splice(lv2 "        const auto parameterVisitor = [&] (const String& symbol,"
                        "        visitAllParameters (groupsAndSymbols, parameterVisitor);"
                        "${patches}/Lv2ParameterTtl.inc")

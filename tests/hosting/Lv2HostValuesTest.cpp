@@ -1,7 +1,6 @@
 // What an LV2 host learns of the parameters: the values the plug-in sends on its
 // output port (when it starts, after a restore, in answer to patch:Get), each in the
 // atom type its TTL declares, and typed values the host sends in.
-#include "HostingSupport.h"
 #include "Lv2DirectHost.h"
 #include "Lv2Ttl.h"
 
@@ -153,20 +152,3 @@ TEST (Lv2HostValues, ARestoredStateIsSentWhole)
     EXPECT_EQ (sentValue (sent, "cab2Index"), 10.0);
 }
 
-// Some hosts (Qtractor) read the output port only while the plug-in's editor is open.
-TEST (Lv2HostValues, AnEditorThatOpensSendsEveryValueAgain)
-{
-    const auto parameters = tonvik::hosting::readTtlParameters();
-    const auto hostWindow = tonvik::hosting::makeHostWindow (1200, 800);
-
-    Lv2DirectHost host;
-    ASSERT_TRUE (host.isValid());
-    host.runBlock();
-    ASSERT_TRUE (host.runBlock().empty());
-
-    ASSERT_TRUE (host.openEditor (hostWindow->getWindowHandle()));
-    const auto sent = host.runBlock();
-    expectEveryParameterIn (sent, parameters);
-    EXPECT_EQ (sentValue (sent, "cabEqLPF"), 9000.0);
-    host.closeEditor();
-}
