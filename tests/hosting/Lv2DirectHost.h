@@ -1,8 +1,9 @@
 #pragma once
 
 // The built LV2 library driven directly through its C interface, as a host built on
-// lilv drives it: loaded, instantiated with the features it needs, state saved and
-// restored through its state interface, cleaned up and unloaded.
+// lilv drives it: loaded, instantiated with the features it needs, run with patch
+// messages on its atom ports, state saved and restored through its state interface,
+// cleaned up and unloaded.
 #include <lv2/core/lv2.h>
 #include <lv2/state/state.h>
 #include <lv2/ui/ui.h>
