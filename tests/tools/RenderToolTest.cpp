@@ -29,6 +29,7 @@ void writeWav (const juce::File& file, const std::vector<float>& samples, double
 struct Rendered
 {
     int exitCode = -1;
+    juce::String output;
     juce::AudioBuffer<float> audio;
 };
 
@@ -38,8 +39,9 @@ Rendered render (const juce::StringArray& extraArgs, const juce::File& in, const
     juce::StringArray args { renderTool().getFullPathName(), in.getFullPathName(), out.getFullPathName() };
     args.addArray (extraArgs);
     juce::ChildProcess process;
-    if (! process.start (args))
+    if (! process.start (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
         return result;
+    result.output = process.readAllProcessOutput();
     process.waitForProcessToFinish (60000);
     result.exitCode = (int) process.getExitCode();
 
@@ -104,5 +106,44 @@ TEST (RenderTool, ParameterValuesApplyAndBadArgumentsFail)
     EXPECT_NE (render ({ "--set", "noSuchParameter=1" }, in, out).exitCode, 0);
     EXPECT_NE (render ({ "--preset", folder.getChildFile ("missing.zlm").getFullPathName() }, in, out).exitCode, 0);
     EXPECT_NE (render ({}, folder.getChildFile ("missing.wav"), out).exitCode, 0);
+    folder.deleteRecursively();
+}
+
+TEST (RenderTool, AValueTheParameterCannotTakeIsRefusedWithAMessage)
+{
+    const auto folder = juce::File::createTempFile ("render");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto in = folder.getChildFile ("in.wav");
+    const auto out = folder.getChildFile ("out.wav");
+    writeWav (in, tonvik::test::makeWhiteNoise (4800, 0.05, 5), 48000.0);
+
+    struct Case
+    {
+        const char* assignment;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "outputGain=99", "outputGain=99 is outside the parameter's range, -24 to 24" },
+        { "outputGain=-24.5", "outside the parameter's range" },
+        { "cab1Index=26", "outside the parameter's range, 1 to 25" },
+        { "cab1Index=0", "outside the parameter's range" },
+        { "outputGain=loud", "\"loud\" is not a number" },
+        { "outputGain=", "no value for outputGain" },
+        { "outputGain", "no value in outputGain" },
+        { "noSuchParameter=1", "unknown parameter \"noSuchParameter\"" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.assignment);
+        out.deleteFile();
+        const auto result = render ({ "--set", c.assignment }, in, out);
+        EXPECT_NE (result.exitCode, 0);
+        EXPECT_TRUE (result.output.contains (c.message)) << result.output;
+        EXPECT_FALSE (out.exists());
+    }
+
+    // The ends of a range are values like any other.
+    for (const auto* assignment : { "outputGain=24", "outputGain=-24", "cab1Index=25", "cab1Index=1" })
+        EXPECT_EQ (render ({ "--set", assignment }, in, out).exitCode, 0) << assignment;
     folder.deleteRecursively();
 }
