@@ -80,6 +80,8 @@ public:
     int getCurrentPercent() const noexcept { return currentPercent; }
     int getConfirmedPercent() const noexcept { return confirmedPercent; }
     int getPendingPercent() const noexcept { return pendingPercent; }
+    /** The step shown inside a host window that stayed larger than it, or 0. */
+    int getKeptPercent() const noexcept { return keptPercent; }
 
     static constexpr int steps[] { 75, 100, 150, 200 };
 
@@ -91,6 +93,7 @@ private:
     void openMenu();
     void menuTick (bool onScreen);
     bool scaleTick (bool onScreen);
+    bool keepInsideHostWindow (int percent, bool persist);
     void placeMenuBox();
     void updateButtonHover();
     void scheduleScaleCheck();
@@ -120,6 +123,8 @@ private:
     int currentPercent = 100;
     int confirmedPercent = 0;
     int pendingPercent = 0;
+    int keptPercent = 0;
+    juce::Rectangle<int> keptIn;
     int lastContentWidth = 0, lastContentHeight = 0;
     bool persistPending = false;
     bool matchedOnce = false;
