@@ -62,14 +62,22 @@ bool allFinite (const juce::AudioBuffer<float>& audio)
             return false;
     return true;
 }
+
+/** A folder of its own for the input and output files. */
+class RenderTool : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
+    void TearDown() override { folder.deleteRecursively(); }
+
+    const juce::File folder = juce::File::createTempFile ("render");
+    const juce::File in = folder.getChildFile ("in.wav");
+    const juce::File out = folder.getChildFile ("out.wav");
+};
 } // namespace
 
-TEST (RenderTool, EveryFactoryPresetRendersFiniteAudibleOutput)
+TEST_F (RenderTool, EveryFactoryPresetRendersFiniteAudibleOutput)
 {
-    const auto folder = juce::File::createTempFile ("render");
-    ASSERT_TRUE (folder.createDirectory());
-    const auto in = folder.getChildFile ("in.wav");
-    const auto out = folder.getChildFile ("out.wav");
     writeWav (in, tonvik::test::makeWhiteNoise (24000, 0.1, 3), 48000.0);
 
     const auto presets = tonvik::test::sourceFolder().getChildFile ("assets/presets")
@@ -84,15 +92,10 @@ TEST (RenderTool, EveryFactoryPresetRendersFiniteAudibleOutput)
         EXPECT_TRUE (allFinite (result.audio)) << preset.getFileName();
         EXPECT_GT (result.audio.getRMSLevel (0, 0, result.audio.getNumSamples()), 1.0e-3) << preset.getFileName();
     }
-    folder.deleteRecursively();
 }
 
-TEST (RenderTool, ParameterValuesApplyAndBadArgumentsFail)
+TEST_F (RenderTool, ParameterValuesApplyAndBadArgumentsFail)
 {
-    const auto folder = juce::File::createTempFile ("render");
-    ASSERT_TRUE (folder.createDirectory());
-    const auto in = folder.getChildFile ("in.wav");
-    const auto out = folder.getChildFile ("out.wav");
     writeWav (in, tonvik::test::makeWhiteNoise (24000, 0.05, 4), 48000.0);
 
     const auto loud = render ({ "--set", "clipMode=0", "--set", "outputGain=0" }, in, out);
@@ -106,15 +109,10 @@ TEST (RenderTool, ParameterValuesApplyAndBadArgumentsFail)
     EXPECT_NE (render ({ "--set", "noSuchParameter=1" }, in, out).exitCode, 0);
     EXPECT_NE (render ({ "--preset", folder.getChildFile ("missing.zlm").getFullPathName() }, in, out).exitCode, 0);
     EXPECT_NE (render ({}, folder.getChildFile ("missing.wav"), out).exitCode, 0);
-    folder.deleteRecursively();
 }
 
-TEST (RenderTool, AValueTheParameterCannotTakeIsRefusedWithAMessage)
+TEST_F (RenderTool, AValueTheParameterCannotTakeIsRefusedWithAMessage)
 {
-    const auto folder = juce::File::createTempFile ("render");
-    ASSERT_TRUE (folder.createDirectory());
-    const auto in = folder.getChildFile ("in.wav");
-    const auto out = folder.getChildFile ("out.wav");
     writeWav (in, tonvik::test::makeWhiteNoise (4800, 0.05, 5), 48000.0);
 
     struct Case
@@ -145,5 +143,4 @@ TEST (RenderTool, AValueTheParameterCannotTakeIsRefusedWithAMessage)
     // The ends of a range are values like any other.
     for (const auto* assignment : { "outputGain=24", "outputGain=-24", "cab1Index=25", "cab1Index=1" })
         EXPECT_EQ (render ({ "--set", assignment }, in, out).exitCode, 0) << assignment;
-    folder.deleteRecursively();
 }
