@@ -12,7 +12,8 @@ namespace zlmRescale
 {
 /** Shows the main editor scaled to 75, 100, 150 or 200 % of its base size, with a resize
     button and a scale menu in the lower right corner. The chosen scale is confirmed against
-    the size the host really gave the window and then kept in a per-user settings file. */
+    the size the host really gave the window (or, a smaller step in a window the host keeps
+    larger, shown at the window's top left) and then kept in a per-user settings file. */
 class Surface : public juce::Component,
                 public juce::Timer,
                 public juce::ComponentListener
