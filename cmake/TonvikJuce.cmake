@@ -62,6 +62,11 @@ target_compile_features(tonvik_juce PUBLIC cxx_std_17)
 set_target_properties(tonvik_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 
+# The Standalone app offers JACK (and PipeWire's JACK) beside ALSA. The framework opens
+# libjack at run time, so nothing links it; the plug-in formats never open an audio device.
+set_source_files_properties("${JUCE_MODULES_DIR}/juce_audio_devices/juce_audio_devices.cpp"
+    TARGET_DIRECTORY tonvik_juce PROPERTIES COMPILE_DEFINITIONS "JUCE_JACK=1;JUCE_JACK_CLIENT_NAME=\"Tonvik\"")
+
 # JUCE calls FFTW through function pointers of its own declared types, which
 # clang's UndefinedBehaviorSanitizer reports at every transform; the rest of
 # JUCE stays checked.

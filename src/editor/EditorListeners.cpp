@@ -375,11 +375,13 @@ void TonvikAudioProcessorEditor::openManualOrWebsite (bool website)
     }
 
     const SafePointer<TonvikAudioProcessorEditor> safeThis (this);
-    auto reportFailure = [safeThis, website, target] (bool opened)
+    // A file is named by its path, as a user reads it, not by its escaped address.
+    const auto shown = target.isLocalFile() ? target.getLocalFile().getFullPathName() : target.toString (false);
+    auto reportFailure = [safeThis, website, shown] (bool opened)
     {
         if (! opened && safeThis != nullptr && ! safeThis->shuttingDown.load())
             safeThis->showPresetMessage (website ? "Website" : "Manual",
-                                         "No web browser could be started to open " + target.toString (false) + ".");
+                                         "No web browser could be started to open " + shown + ".");
     };
     if (openLink)
         openLink (target, std::move (reportFailure));

@@ -3,6 +3,7 @@
 // A file that fails the check is not read: the app starts as it does the first time,
 // and the settings saved when it quits take the file's place.
 #include "plugin/StandaloneSettingsCheck.h"
+#include "plugin/StandaloneWindow.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
@@ -58,10 +59,10 @@ public:
             settings = std::make_unique<juce::PropertiesFile> (replacement->getFile(), options);
         }
 
-        window = std::make_unique<juce::StandaloneFilterWindow> (
+        window = std::make_unique<tonvik::plugin::StandaloneWindow> (
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-            settings.get(), false);
+            settings.get());
         window->setVisible (true);
     }
 
@@ -98,7 +99,7 @@ public:
 private:
     std::unique_ptr<juce::TemporaryFile> replacement;
     std::unique_ptr<juce::PropertiesFile> settings;
-    std::unique_ptr<juce::StandaloneFilterWindow> window;
+    std::unique_ptr<tonvik::plugin::StandaloneWindow> window;
 };
 } // namespace
 

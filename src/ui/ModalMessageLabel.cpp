@@ -37,17 +37,32 @@ juce::String breakOverWideWords (const juce::String& text, const juce::Font& fon
             return;
         }
 
-        auto lineLeft = wordLeft;
+        // A path is broken after one of its slashes; a part too wide for a line, between characters.
+        const auto left = [&] (int i) { return glyphs.getGlyph (i).getLeft(); };
+        const auto endLine = [&] (int from, int to) { result += text.substring (from, to) + "\n"; };
+        auto lineStart = wordStart;
+        auto afterSlash = -1;
         for (int i = wordStart; i < end; ++i)
         {
-            const auto& glyph = glyphs.getGlyph (i);
-            if (i > wordStart && glyph.getRight() - lineLeft > width)
+            const auto right = glyphs.getGlyph (i).getRight();
+            if (i > lineStart && right - left (lineStart) > width)
             {
-                result += "\n";
-                lineLeft = glyph.getLeft();
+                if (afterSlash > lineStart)
+                {
+                    endLine (lineStart, afterSlash);
+                    lineStart = afterSlash;
+                }
+                if (right - left (lineStart) > width)
+                {
+                    endLine (lineStart, i);
+                    lineStart = i;
+                }
+                afterSlash = -1;
             }
-            result += text[i];
+            if (text[i] == '/')
+                afterSlash = i + 1;
         }
+        result += text.substring (lineStart, end);
     };
 
     for (int i = 0; i < text.length(); ++i)

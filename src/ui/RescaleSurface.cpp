@@ -4,6 +4,8 @@
 #include "ui/ScaleMenu.h"
 #include "ui/SettingsLocation.h"
 
+#include <utility>
+
 namespace zlmRescale
 {
 namespace
@@ -120,6 +122,9 @@ void Surface::writeSettings()
 //==============================================================================
 void Surface::applyScale (int percent, bool persist)
 {
+    if (std::exchange (keptPercent, 0) != 0)
+        resized();
+
     int s = 75;
     if (isStep (percent))
     {
@@ -252,7 +257,12 @@ void Surface::resized()
     const auto bw = content->getWidth(), bh = content->getHeight();
     if (bw < 1 || bh < 1)
         return;
-    const auto k = juce::jmin ((float) getWidth() / (float) bw, (float) getHeight() / (float) bh);
+    auto k = juce::jmin ((float) getWidth() / (float) bw, (float) getHeight() / (float) bh);
+    // A kept step stays until the host gives the window another size.
+    if (keptPercent != 0 && getLocalBounds() != keptIn)
+        keptPercent = 0;
+    if (keptPercent != 0)
+        k = juce::jmin (k, (float) keptPercent / 100.0f);
     const auto transform = juce::AffineTransform::scale (k);
     content->setTransform (transform);
     resizeButton->setTransform (transform);
@@ -414,8 +424,9 @@ bool Surface::scaleTick (bool onScreen)
             matchedOnce = false;
             if (millisecondCounter() - requestTime < 1500u)
                 return false;
-            pendingPercent = 0;
-            persistPending = false;
+            const auto asked = std::exchange (pendingPercent, 0);
+            if (keepInsideHostWindow (asked, std::exchange (persistPending, false)))
+                return true;
             if (a != 0)
                 confirmedPercent = a;
             else
@@ -424,7 +435,7 @@ bool Surface::scaleTick (bool onScreen)
                 onResize (scaled (a, content->getWidth()), scaled (a, content->getHeight()));
         }
     }
-    else if (a != 0)
+    else if (a != 0 && keptPercent == 0)
     {
         confirmedPercent = a;
     }
@@ -439,6 +450,22 @@ bool Surface::scaleTick (bool onScreen)
     if (confirmedPercent != 0 && fitsOnScreen (confirmedPercent, onScreen))
         fallbackDone = false;
     return pendingPercent == 0;
+}
+
+// A host whose window did not shrink to a smaller step (jalv, Ardour's LV2 window) shows the
+// editor at that step at the window's top left, and the step is the one chosen, stored as such.
+bool Surface::keepInsideHostWindow (int percent, bool persist)
+{
+    const auto w = scaled (percent, content->getWidth()), h = scaled (percent, content->getHeight());
+    if (percent == 0 || w > getWidth() || h > getHeight() || (w == getWidth() && h == getHeight()))
+        return false;
+
+    keptPercent = confirmedPercent = currentPercent = percent;
+    keptIn = getLocalBounds();
+    if (persist)
+        writeSettings();
+    resized();
+    return true;
 }
 
 //==============================================================================

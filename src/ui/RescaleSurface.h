@@ -12,7 +12,8 @@ namespace zlmRescale
 {
 /** Shows the main editor scaled to 75, 100, 150 or 200 % of its base size, with a resize
     button and a scale menu in the lower right corner. The chosen scale is confirmed against
-    the size the host really gave the window and then kept in a per-user settings file. */
+    the size the host really gave the window (or, a smaller step in a window the host keeps
+    larger, shown at the window's top left) and then kept in a per-user settings file. */
 class Surface : public juce::Component,
                 public juce::Timer,
                 public juce::ComponentListener
@@ -80,6 +81,8 @@ public:
     int getCurrentPercent() const noexcept { return currentPercent; }
     int getConfirmedPercent() const noexcept { return confirmedPercent; }
     int getPendingPercent() const noexcept { return pendingPercent; }
+    /** The step shown inside a host window that stayed larger than it, or 0. */
+    int getKeptPercent() const noexcept { return keptPercent; }
 
     static constexpr int steps[] { 75, 100, 150, 200 };
 
@@ -91,6 +94,7 @@ private:
     void openMenu();
     void menuTick (bool onScreen);
     bool scaleTick (bool onScreen);
+    bool keepInsideHostWindow (int percent, bool persist);
     void placeMenuBox();
     void updateButtonHover();
     void scheduleScaleCheck();
@@ -120,6 +124,8 @@ private:
     int currentPercent = 100;
     int confirmedPercent = 0;
     int pendingPercent = 0;
+    int keptPercent = 0;
+    juce::Rectangle<int> keptIn;
     int lastContentWidth = 0, lastContentHeight = 0;
     bool persistPending = false;
     bool matchedOnce = false;

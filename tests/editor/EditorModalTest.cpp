@@ -6,6 +6,7 @@
 namespace
 {
 using tonvik::test::EditorFixture;
+using tonvik::test::openConfirms;
 using tonvik::test::pumpMessagesFor;
 using tonvik::test::pumpMessagesUntil;
 
@@ -222,20 +223,6 @@ TEST_F (EditorModal, CabMenuDeletedWithoutDismissIsForgotten)
     EXPECT_EQ (e.cabMenuCallout.get(), nullptr);
     EXPECT_EQ (e.cabMenuSelector.get(), nullptr);
 }
-
-namespace
-{
-/** The confirm dialogs open over the editor, oldest first. */
-juce::Array<ZlmDialog::ConfirmContent*> openConfirms (TonvikAudioProcessorEditor& e)
-{
-    juce::Array<ZlmDialog::ConfirmContent*> found;
-    for (auto* child : e.getChildren())
-        if (auto* host = dynamic_cast<ZlmDialog::EmbeddedDialogHost*> (child))
-            if (auto* confirm = dynamic_cast<ZlmDialog::ConfirmContent*> (host->modalContent))
-                found.add (confirm);
-    return found;
-}
-} // namespace
 
 TEST_F (EditorModal, UserIrNoticesShowAsOneDialogAndWaitForAnOpenOne)
 {

@@ -2,6 +2,8 @@
 
 #include "editor/TonvikAudioProcessorEditor.h"
 #include "support/MessageLoop.h"
+#include "ui/ConfirmDialog.h"
+#include "ui/DialogHost.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,17 @@ inline bool finishPresetScan (TonvikAudioProcessorEditor& e, int timeoutMs = 300
     if (e.presetScan != nullptr)
         e.presetScan->deliverIfEnded();
     return e.presetListBuilt;
+}
+
+/** The confirm dialogs open over the editor, oldest first. */
+inline juce::Array<ZlmDialog::ConfirmContent*> openConfirms (TonvikAudioProcessorEditor& e)
+{
+    juce::Array<ZlmDialog::ConfirmContent*> found;
+    for (auto* child : e.getChildren())
+        if (auto* host = dynamic_cast<ZlmDialog::EmbeddedDialogHost*> (child))
+            if (auto* confirm = dynamic_cast<ZlmDialog::ConfirmContent*> (host->modalContent))
+                found.add (confirm);
+    return found;
 }
 
 /** A processor under the test's own HOME and, on demand, its main editor. */

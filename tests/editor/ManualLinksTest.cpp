@@ -148,6 +148,27 @@ TEST_F (ManualLinks, AnOpenerThatFailsIsReportedAfterItExits)
     }
 }
 
+TEST_F (ManualLinks, EveryClickOnAnEditorWhoseOpenerFailsIsReportedWithThePathAsAUserReadsIt)
+{
+    FakeOpener failing ("exit 3");
+    auto& e = open();
+    const auto expected = "No web browser could be started to open "
+                        + tonvik::editor::manualFileLocation().getFullPathName() + ".";
+    ASSERT_TRUE (expected.contains ("Tonvik Manual.html"));
+    for (int click = 1; click <= 3; ++click)
+    {
+        SCOPED_TRACE ("click " + juce::String (click));
+        const auto result = clickAndWaitForOpener (e);
+        ASSERT_TRUE (result.has_value()) << "the opener's result never arrived";
+        EXPECT_FALSE (*result);
+        const auto confirms = tonvik::test::openConfirms (e);
+        ASSERT_EQ (confirms.size(), 1);
+        EXPECT_EQ (confirms[0]->messageLabel.getText(), expected);
+        confirms[0]->confirmButton.triggerClick();
+        ASSERT_TRUE (tonvik::test::pumpMessagesUntil ([&e] { return ! e.isDialogOpen(); }, 10000));
+    }
+}
+
 TEST_F (ManualLinks, TheMessageThreadDoesNotWaitForTheOpener)
 {
     // An opener that takes its time, as a browser started in the foreground does.

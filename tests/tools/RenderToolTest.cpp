@@ -29,6 +29,7 @@ void writeWav (const juce::File& file, const std::vector<float>& samples, double
 struct Rendered
 {
     int exitCode = -1;
+    juce::String output;
     juce::AudioBuffer<float> audio;
 };
 
@@ -38,8 +39,9 @@ Rendered render (const juce::StringArray& extraArgs, const juce::File& in, const
     juce::StringArray args { renderTool().getFullPathName(), in.getFullPathName(), out.getFullPathName() };
     args.addArray (extraArgs);
     juce::ChildProcess process;
-    if (! process.start (args))
+    if (! process.start (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
         return result;
+    result.output = process.readAllProcessOutput();
     process.waitForProcessToFinish (60000);
     result.exitCode = (int) process.getExitCode();
 
@@ -60,14 +62,22 @@ bool allFinite (const juce::AudioBuffer<float>& audio)
             return false;
     return true;
 }
+
+/** A folder of its own for the input and output files. */
+class RenderTool : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
+    void TearDown() override { folder.deleteRecursively(); }
+
+    const juce::File folder = juce::File::createTempFile ("render");
+    const juce::File in = folder.getChildFile ("in.wav");
+    const juce::File out = folder.getChildFile ("out.wav");
+};
 } // namespace
 
-TEST (RenderTool, EveryFactoryPresetRendersFiniteAudibleOutput)
+TEST_F (RenderTool, EveryFactoryPresetRendersFiniteAudibleOutput)
 {
-    const auto folder = juce::File::createTempFile ("render");
-    ASSERT_TRUE (folder.createDirectory());
-    const auto in = folder.getChildFile ("in.wav");
-    const auto out = folder.getChildFile ("out.wav");
     writeWav (in, tonvik::test::makeWhiteNoise (24000, 0.1, 3), 48000.0);
 
     const auto presets = tonvik::test::sourceFolder().getChildFile ("assets/presets")
@@ -82,15 +92,10 @@ TEST (RenderTool, EveryFactoryPresetRendersFiniteAudibleOutput)
         EXPECT_TRUE (allFinite (result.audio)) << preset.getFileName();
         EXPECT_GT (result.audio.getRMSLevel (0, 0, result.audio.getNumSamples()), 1.0e-3) << preset.getFileName();
     }
-    folder.deleteRecursively();
 }
 
-TEST (RenderTool, ParameterValuesApplyAndBadArgumentsFail)
+TEST_F (RenderTool, ParameterValuesApplyAndBadArgumentsFail)
 {
-    const auto folder = juce::File::createTempFile ("render");
-    ASSERT_TRUE (folder.createDirectory());
-    const auto in = folder.getChildFile ("in.wav");
-    const auto out = folder.getChildFile ("out.wav");
     writeWav (in, tonvik::test::makeWhiteNoise (24000, 0.05, 4), 48000.0);
 
     const auto loud = render ({ "--set", "clipMode=0", "--set", "outputGain=0" }, in, out);
@@ -104,5 +109,38 @@ TEST (RenderTool, ParameterValuesApplyAndBadArgumentsFail)
     EXPECT_NE (render ({ "--set", "noSuchParameter=1" }, in, out).exitCode, 0);
     EXPECT_NE (render ({ "--preset", folder.getChildFile ("missing.zlm").getFullPathName() }, in, out).exitCode, 0);
     EXPECT_NE (render ({}, folder.getChildFile ("missing.wav"), out).exitCode, 0);
-    folder.deleteRecursively();
+}
+
+TEST_F (RenderTool, AValueTheParameterCannotTakeIsRefusedWithAMessage)
+{
+    writeWav (in, tonvik::test::makeWhiteNoise (4800, 0.05, 5), 48000.0);
+
+    struct Case
+    {
+        const char* assignment;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "outputGain=99", "outputGain=99 is outside the parameter's range, -24 to 24" },
+        { "outputGain=-24.5", "outside the parameter's range" },
+        { "cab1Index=26", "outside the parameter's range, 1 to 25" },
+        { "cab1Index=0", "outside the parameter's range" },
+        { "outputGain=loud", "\"loud\" is not a number" },
+        { "outputGain=", "no value for outputGain" },
+        { "outputGain", "no value in outputGain" },
+        { "noSuchParameter=1", "unknown parameter \"noSuchParameter\"" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.assignment);
+        out.deleteFile();
+        const auto result = render ({ "--set", c.assignment }, in, out);
+        EXPECT_NE (result.exitCode, 0);
+        EXPECT_TRUE (result.output.contains (c.message)) << result.output;
+        EXPECT_FALSE (out.exists());
+    }
+
+    // The ends of a range are values like any other.
+    for (const auto* assignment : { "outputGain=24", "outputGain=-24", "cab1Index=25", "cab1Index=1" })
+        EXPECT_EQ (render ({ "--set", assignment }, in, out).exitCode, 0) << assignment;
 }

@@ -42,7 +42,7 @@ TEST (ConfirmContent, HeightFollowsTheMessage)
         { "15 lines", lines (15), 356, false },
         { "16 lines", lines (16), 360, true },
         { "40 lines", lines (40), 360, true },
-        { "long path", longPath(), 180, false },
+        { "long path", longPath(), 196, false }, // "/home/player/IRs/" on a line of its own
     };
 
     for (const auto& c : cases)
@@ -72,6 +72,31 @@ TEST (ConfirmContent, AlongPathWrapsInsideTheWord)
     EXPECT_EQ (broken.removeCharacters ("\n"), "a " + longPath() + " b");
     EXPECT_GE (broken.indexOfChar ('\n'), 2);
     EXPECT_EQ (zelmora::ui::breakOverWideWords ("short words only", makeMontserratFont (16.0f), 438.0f), "short words only");
+}
+
+TEST (ConfirmContent, APathBreaksAfterItsSlashesAndAPartTooWideBetweenCharacters)
+{
+    const auto font = makeMontserratFont (16.0f);
+    const juce::String folders = "/home/player/.config/Zelmora/SessionsFromLastWinter/Band_Rehearsals/";
+    const juce::String tooWide = "Cabinet_4x12_V30_SM57_Cabinet_4x12_V30_SM57_Cabinet_4x12";
+    for (const auto& path : { folders + "Tonvik_Manual.html", folders + tooWide + "/Take.wav" })
+    {
+        SCOPED_TRACE (path);
+        const auto text = "No web browser could be started to open " + path + ".";
+        const auto broken = zelmora::ui::breakOverWideWords (text, font, 200.0f);
+        EXPECT_EQ (broken.removeCharacters ("\n"), text);
+
+        juce::StringArray lines;
+        lines.addTokens (broken, "\n", {});
+        EXPECT_GE (lines.size(), 3);
+        for (int i = 0; i < lines.size(); ++i)
+        {
+            const auto& line = lines[i];
+            EXPECT_LE (zelmora::ui::measureTextWidth (line.fromLastOccurrenceOf (" ", false, false), font), 201) << line;
+            if (i + 1 < lines.size() && ! line.endsWith ("/"))
+                EXPECT_TRUE (tooWide.contains (line.fromLastOccurrenceOf ("/", false, false))) << "broken inside a word: " << line;
+        }
+    }
 }
 
 TEST (ConfirmContent, LayoutAndCaptions)

@@ -185,7 +185,7 @@ TEST_F (Rescale, AChosenScaleIsStoredOnlyAfterTheHostShowedItTwice)
     const Case cases[] = {
         { "host follows", FakeHost::follow, 0, "75", 75, { 744, 480 } },
         { "Standalone, 30 px bar above", FakeHost::follow, 30, "75", 75, { 744, 480 } },
-        { "host refuses", FakeHost::refuse, 0, "none", 100, { 992, 640 } },
+        { "host keeps its window", FakeHost::refuse, 0, "75", 75, { 992, 640 } }, // shown at 75 % inside it
     };
     for (const auto& c : cases)
     {
@@ -375,9 +375,11 @@ TEST_F (Rescale, PendingTimeUsesUnsignedDifferences)
     pick ("75%");
     tick (4); // 800 ms later, past the wrap: still waiting
     EXPECT_EQ (surface().getPendingPercent(), 75);
-    tick (4); // 1600 ms: gives up
-    EXPECT_EQ (surface().getPendingPercent(), 0);
     EXPECT_EQ (storedPercent(), "none");
+    tick (4); // 1600 ms: stops waiting and shows the step inside the window the host kept
+    EXPECT_EQ (surface().getPendingPercent(), 0);
+    EXPECT_EQ (surface().getKeptPercent(), 75);
+    EXPECT_EQ (storedPercent(), "75");
 }
 
 TEST_F (Rescale, MenuListsFittingStepsAndFadesInAndOut)
@@ -486,6 +488,72 @@ TEST_F (Rescale, ButtonAndContentFollowTheScale)
         EXPECT_NEAR (button.getBoundsInParent().getRight(), w - 8 * percent / 100, 1) << percent;
         EXPECT_EQ (surface().getContent().getBoundsInParent(), juce::Rectangle<int> (0, 0, w, h));
     }
+}
+
+TEST_F (Rescale, ASmallerStepTheHostWindowKeepsLargerIsShownInsideItAndStored)
+{
+    storePercent ("150");
+    open (2560, 1440, FakeHost::refuse);
+    tick (2);
+    ASSERT_EQ (size(), juce::Rectangle<int> (1488, 960));
+    ASSERT_EQ (surface().getConfirmedPercent(), 150);
+    wrapper->background = juce::Colour (0xff2040c0);
+
+    const auto shownContent = [this]
+    {
+        auto& content = surface().getContent();
+        return wrapper->getLocalArea (&content, content.getLocalBounds());
+    };
+
+    struct Step { const char* row; int percent; juce::Rectangle<int> content; };
+    for (const auto& step : { Step { "100%", 100, { 0, 0, 992, 640 } }, Step { "75%", 75, { 0, 0, 744, 480 } } })
+    {
+        SCOPED_TRACE (step.row);
+        clickResizeButton();
+        pick (step.row);
+        tick (10);
+        EXPECT_EQ (size(), juce::Rectangle<int> (1488, 960)) << "the host's window stays";
+        EXPECT_EQ (surface().getKeptPercent(), step.percent);
+        EXPECT_EQ (surface().getConfirmedPercent(), step.percent);
+        EXPECT_EQ (storedPercent(), juce::String (step.percent)) << "the next editor opens at it";
+        EXPECT_EQ (shownContent(), step.content) << "at the window's top left";
+        EXPECT_NEAR (surface().getResizeButton().getBoundsInParent().getRight(), step.content.getRight() - 8 * step.percent / 100, 1);
+
+        const auto image = wrapper->createComponentSnapshot (wrapper->getLocalBounds());
+        EXPECT_EQ (image.getPixelAt (step.content.getCentreX(), step.content.getCentreY()).getARGB(), 0xff171717u) << "the editor";
+        EXPECT_EQ (image.getPixelAt (1400, 900).getARGB(), 0xff2040c0u) << "the background beside it";
+
+        clickResizeButton();
+        EXPECT_NE (rowNames().find (std::string (step.row) + " *"), std::string::npos) << rowNames();
+        clickResizeButton();
+        tick (3);
+    }
+
+    // A larger step than the window: asked for, refused, the window's own step shown again.
+    clickResizeButton();
+    pick ("200%");
+    tick (10);
+    EXPECT_EQ (surface().getKeptPercent(), 0);
+    EXPECT_EQ (surface().getConfirmedPercent(), 150);
+    EXPECT_EQ (shownContent(), juce::Rectangle<int> (0, 0, 1488, 960));
+    EXPECT_EQ (storedPercent(), "75") << "a step the host did not show is not stored";
+
+    // Kept again, then the host gives the window another size: the editor fits it.
+    clickResizeButton();
+    pick ("100%");
+    tick (10);
+    ASSERT_EQ (surface().getKeptPercent(), 100);
+    host->policy = FakeHost::follow;
+    wrapper->setBounds (0, 0, 1240, 800);
+    tick (10);
+    EXPECT_EQ (surface().getKeptPercent(), 0);
+    EXPECT_EQ (shownContent(), juce::Rectangle<int> (0, 0, 1240, 800));
+    EXPECT_EQ (storedPercent(), "100");
+
+    host.reset();
+    wrapper.reset();
+    open (2560, 1440);
+    EXPECT_EQ (size(), juce::Rectangle<int> (992, 640)) << "the next editor opens at the stored step";
 }
 
 TEST (ScaleMenuRow, HoverFadesOver250MsAcrossTheCounterWrap)

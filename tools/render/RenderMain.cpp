@@ -55,8 +55,8 @@ int main (int argc, char** argv)
         }
         else if (arg == "--set" && hasValue)
         {
-            if (! tonvik::applyParameterAssignment (processor, args[++i]))
-                return fail ("unknown parameter or missing value in " + args[i]);
+            if (const auto error = tonvik::applyParameterAssignment (processor, args[++i]); error.isNotEmpty())
+                return fail (error);
         }
         else if (arg == "--block" && hasValue)
         {

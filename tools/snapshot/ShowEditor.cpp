@@ -53,6 +53,18 @@ const tonvik::snapshot::ShowItem noticeItem {
         return {};
     }
 };
+
+const tonvik::snapshot::ShowItem manualNoBrowserItem {
+    "manual-no-browser", "MANUAL on a desktop where no web browser starts", [] (ShowContext& context) -> juce::String
+    {
+        auto* editor = mainEditor (context);
+        if (editor == nullptr)
+            return "the main editor is not open";
+        editor->openLink = [] (const juce::URL&, std::function<void (bool)> onResult) { onResult (false); };
+        editor->openManualOrWebsite (false);
+        return {};
+    }
+};
 } // namespace
 
 namespace

@@ -160,8 +160,8 @@ int main (int argc, char** argv)
         if (const auto error = applyPreset (*processor, options.preset); error.isNotEmpty())
             return fail (error);
     for (const auto& assignment : options.assignments)
-        if (! tonvik::applyParameterAssignment (*processor, assignment))
-            return fail ("unknown parameter or missing value in " + assignment);
+        if (const auto error = tonvik::applyParameterAssignment (*processor, assignment); error.isNotEmpty())
+            return fail (error);
 
     // Set after the processor's own preset check, which may clear it.
     if (options.factoryFailed)
