@@ -193,8 +193,8 @@ function(tonvik_patch_plugin_wrappers)
         "#include <juce_events/native/juce_linux_EventLoopInternal.h>\n#include \"../utility/juce_LinuxMessageThread.h\"")
     _tonvik_replace_once(lv2 "#include \"plugin/CheckedStateRestore.h\"\n"
         "#include \"plugin/CheckedStateRestore.h\"\n#include \"plugin/EntryGuard.h\"\n#include \"state/TaggedXmlBlock.h\"\n")
-    file(READ "${patches}/Lv2SilenceOutputs.inc" lv2_silence)
-    _tonvik_replace_once(lv2 "    void deactivate() {}\n" "    void deactivate() {}\n${lv2_silence}")
+    file(READ "${patches}/Lv2GuardSupport.inc" lv2_guard_support)
+    _tonvik_replace_once(lv2 "    void deactivate() {}\n" "    void deactivate() {}\n${lv2_guard_support}")
     _tonvik_replace_once(lv2 "        MemoryBlock block;\n        processor->getStateInformation (block);\n"
         "        MemoryBlock block;\n        processor->getStateInformation (block);\n\n        if (block.isEmpty())\n            return LV2_STATE_ERR_UNKNOWN;\n")
     _tonvik_replace_once(lv2 "LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)"
@@ -216,7 +216,7 @@ function(tonvik_patch_plugin_wrappers)
         "${patches}/Vst3PrivateState.inc" "${patches}/Vst3SetState.inc" "${patches}/Vst3StreamRead.inc"
         "${patches}/Vst3LoadStateData.inc" "${patches}/Lv2RestoreStatus.inc" "${patches}/Lv2WindowLimits.inc"
         "${patches}/Vst3ComponentSetState.inc" "${patches}/Vst3StateVerdict.inc" "${patches}/Vst3SetComponentState.inc"
-        "${patches}/Vst3EntryGuards.inc" "${patches}/Lv2EntryGuards.inc" "${patches}/Lv2SilenceOutputs.inc"
+        "${patches}/Vst3EntryGuards.inc" "${patches}/Lv2EntryGuards.inc" "${patches}/Lv2GuardSupport.inc"
         "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
 
     foreach(kind VST3 LV2 Standalone)
