@@ -108,6 +108,14 @@ function(_tonvik_guard_vst3_entries content_var)
     endforeach()
     _tonvik_guard_entry(vst3 "IPlugView*" "createView" " (const char* name)" "nullptr" "name")
 
+    # The parameters' text and value calls, made by the host through the SDK's controller.
+    _tonvik_replace_once(vst3 "        bool setNormalized (Vst::ParamValue v) override\n"
+        "        bool setNormalized (Vst::ParamValue v) override\n        {\n            return tonvik::plugin::valueStoppingExceptions (false, [&] { return setNormalizedUnguarded (v); });\n        }\n\n        bool setNormalizedUnguarded (Vst::ParamValue v)\n")
+    _tonvik_replace_once(vst3 "        void toString (Vst::ParamValue value, Vst::String128 result) const override\n"
+        "        void toString (Vst::ParamValue value, Vst::String128 result) const override\n        {\n            if (! tonvik::plugin::runStoppingExceptions ([&] { toStringUnguarded (value, result); }))\n                result[0] = 0;\n        }\n\n        void toStringUnguarded (Vst::ParamValue value, Vst::String128 result) const\n")
+    _tonvik_replace_once(vst3 "        bool fromString (const Vst::TChar* text, Vst::ParamValue& outValueNormalized) const override\n"
+        "        bool fromString (const Vst::TChar* text, Vst::ParamValue& outValueNormalized) const override\n        {\n            return tonvik::plugin::valueStoppingExceptions (false, [&] { return fromStringUnguarded (text, outValueNormalized); });\n        }\n\n        bool fromStringUnguarded (const Vst::TChar* text, Vst::ParamValue& outValueNormalized) const\n")
+
     # No view for an editor that could not be made.
     _tonvik_replace_once(vst3 "            if (mayCreateEditor)\n                return new JuceVST3Editor (*this, *audioProcessor);\n"
         "            if (mayCreateEditor)\n            {\n                auto* view = new JuceVST3Editor (*this, *audioProcessor);\n\n                if (pluginInstance->getActiveEditor() != nullptr)\n                    return view;\n\n                view->release();\n            }\n")

@@ -31,6 +31,14 @@ public:
 
 constexpr const char* kinds[] { "bad_alloc", "runtime_error" };
 
+/** The largest address space this process has held, in bytes. */
+juce::int64 peakVirtualBytes()
+{
+    const auto status = juce::File ("/proc/self/status").loadFileAsString();
+    const auto line = status.fromFirstOccurrenceOf ("VmPeak:", false, false).upToFirstOccurrenceOf ("\n", false, false);
+    return line.trim().getLargeIntValue() * 1024;
+}
+
 bool allZero (const std::vector<float>& samples)
 {
     for (auto s : samples)
@@ -48,13 +56,16 @@ TEST (EntryExceptions, Lv2StateWithACountNoBlockCanHaveIsRefusedBeforeDecoding)
     const auto characters = saved.fromFirstOccurrenceOf (".", false, false);
     ASSERT_TRUE (characters.isNotEmpty());
 
-    for (const auto* count : { "3000000000", "-1", "999999999999999999999", "2147483648", "4294967295",
-                               "-2147483648", "18446744073709551615", "75497473" })
+    // Nothing is allocated for the count: the framework's decoder would ask for that many bytes.
+    const auto peakBefore = peakVirtualBytes();
+    for (const auto* count : { "3000000000", "-1", "999999999999999999999", "2147483647", "2147483648", "4294967295",
+                               "-2147483648", "18446744073709551615", "1999999999", "75497473" })
     {
         SCOPED_TRACE (count);
         EXPECT_EQ (host.restoreState (juce::String (count) + "." + characters), LV2_STATE_ERR_UNKNOWN);
         EXPECT_EQ (host.savedState(), saved);
     }
+    EXPECT_LT (peakVirtualBytes() - peakBefore, juce::int64 { 1 } << 29);
     EXPECT_EQ (host.restoreState (saved), LV2_STATE_SUCCESS);
 }
 
