@@ -8,7 +8,7 @@ using tonvik::plugin::runStoppingExceptions;
 
 void TonvikAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    runStoppingExceptions ([&] {
+    preparationFailed = ! runStoppingExceptions ([&] {
         injectedFaults.throwIfSet (HostEntry::prepare);
         prepareUnguarded (sampleRate, maximumExpectedSamplesPerBlock);
     });
@@ -24,11 +24,11 @@ void TonvikAudioProcessor::releaseResources()
 
 void TonvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    const auto returned = runStoppingExceptions ([&] {
+    const auto processed = ! preparationFailed && runStoppingExceptions ([&] {
         injectedFaults.throwIfSet (HostEntry::process);
         processUnguarded (buffer, midi);
     });
-    if (! returned)
+    if (! processed)
         buffer.clear();
 }
 

@@ -175,6 +175,9 @@ public:
 
 private:
     const tonvik::plugin::InjectedFaults injectedFaults = tonvik::plugin::InjectedFaults::fromEnvironment();
+    /** Set when prepareToPlay threw: what it left half made is not used, blocks are silent until
+        a preparation succeeds. Hosts never prepare and process at the same time. */
+    bool preparationFailed = false;
     void prepareUnguarded (double sampleRate, int maximumExpectedSamplesPerBlock);
     void releaseUnguarded();
     void processUnguarded (juce::AudioBuffer<float>&, juce::MidiBuffer&);

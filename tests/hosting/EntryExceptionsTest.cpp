@@ -120,7 +120,7 @@ TEST (EntryExceptions, AStateThatThrowsIsRefused)
     }
 }
 
-TEST (EntryExceptions, ABlockThatThrowsIsSilentAndTheNextPreparationStartsAfresh)
+TEST (EntryExceptions, ABlockThatThrowsOrFollowsAPreparationThatThrewIsSilent)
 {
     for (const auto* kind : kinds)
     {
@@ -137,7 +137,7 @@ TEST (EntryExceptions, ABlockThatThrowsIsSilentAndTheNextPreparationStartsAfresh
                 const ScopedThrowIn seam ("prepare,release", kind);
                 auto plugin = load();
                 ASSERT_NE (plugin, nullptr);
-                EXPECT_TRUE (allFinite (render (*plugin)));
+                EXPECT_TRUE (allZero (render (*plugin))) << "nothing half prepared is used";
             }
         }
     }
