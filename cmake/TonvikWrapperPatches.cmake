@@ -8,6 +8,9 @@
 #  - LV2 in a GTK 3 host: a resizable editor's size limits go into its window's size
 #    hints, which suil reads as the smallest and largest size it may give it; a size the
 #    editor asks for is the smallest until the host's window has grown to it.
+#  - VST3 and LV2: no exception leaves a function the host calls (plugin/EntryGuard.h); a
+#    block that threw is silent, a state that threw is refused; the LV2 state's base-64 count
+#    is checked before it is decoded.
 #  - LV2: the TTL's scale points carry plain parameter values (0, 1, 2 for a choice
 #    of three), matching lv2:minimum and lv2:maximum. Switches are declared atom:Bool
 #    (without bounds, which Qtractor's check boxes do not survive), choices and whole
@@ -78,6 +81,67 @@ function(_tonvik_use_module_copy module_target original copy)
     set_property(TARGET ${module_target} PROPERTY INTERFACE_SOURCES ${sources})
 endfunction()
 
+# Makes a method that a host calls stop every exception: the method keeps its name and calls
+# the framework's body, renamed `<name>Unguarded`; a throw returns `failure`.
+function(_tonvik_guard_entry content_var ret name rest failure args)
+    set(replacement "${ret} PLUGIN_API ${name}${rest} override\n    {\n        return tonvik::plugin::valueStoppingExceptions<${ret}> (${failure}, [&] { return ${name}Unguarded (${args}); });\n    }\n\n    ${ret} ${name}Unguarded${rest}")
+    set(content "${${content_var}}")
+    _tonvik_replace_once(content "${ret} PLUGIN_API ${name}${rest} override" "${replacement}")
+    set(${content_var} "${content}" PARENT_SCOPE)
+endfunction()
+
+# The VST3 component's, controller's, editor view's and factory's methods that do work.
+function(_tonvik_guard_vst3_entries content_var)
+    set(vst3 "${${content_var}}")
+    foreach(entry
+            "initialize|(FUnknown* context)|context" "initialize|(FUnknown* hostContext)|hostContext"
+            "terminate|()|" "connect|(IConnectionPoint* other)|other" "notify|(Vst::IMessage* message)|message"
+            "setActive|(TBool state)|state" "setState|(IBStream* state)|state" "getState|(IBStream* state)|state"
+            "setComponentState|(IBStream* stream)|stream" "setChannelContextInfos|(Vst::IAttributeList* list)|list"
+            "setupProcessing|(Vst::ProcessSetup& newSetup)|newSetup" "setProcessing|(TBool state)|state"
+            "setBusArrangements|(Vst::SpeakerArrangement* inputs, Steinberg::int32 numIns,\n                                           Vst::SpeakerArrangement* outputs, Steinberg::int32 numOuts)|inputs, numIns, outputs, numOuts"
+            "activateBus|(Vst::MediaType type,\n                                    Vst::BusDirection dir,\n                                    Steinberg::int32 index,\n                                    TBool state)|type, dir, index, state"
+            "attached|(void* parent, FIDString type)|parent, type" "removed|()|" "onSize|(ViewRect* newSize)|newSize"
+            "getSize|(ViewRect* size)|size" "checkSizeConstraint|(ViewRect* rectToCheck)|rectToCheck"
+            "createInstance|(FIDString cid, FIDString sourceIid, void** obj)|cid, sourceIid, obj")
+        string(REPLACE "|" ";" parts "${entry}")
+        list(GET parts 0 name)
+        list(GET parts 1 rest)
+        list(GET parts 2 args)
+        if(NOT rest STREQUAL "()")
+            set(rest " ${rest}")
+        endif()
+        _tonvik_guard_entry(vst3 "tresult" "${name}" "${rest}" "kInternalError" "${args}")
+    endforeach()
+    _tonvik_guard_entry(vst3 "IPlugView*" "createView" " (const char* name)" "nullptr" "name")
+
+    # The parameters' text and value calls, made by the host through the SDK's controller.
+    _tonvik_replace_once(vst3 "        bool setNormalized (Vst::ParamValue v) override\n"
+        "        bool setNormalized (Vst::ParamValue v) override\n        {\n            return tonvik::plugin::valueStoppingExceptions (false, [&] { return setNormalizedUnguarded (v); });\n        }\n\n        bool setNormalizedUnguarded (Vst::ParamValue v)\n")
+    _tonvik_replace_once(vst3 "        void toString (Vst::ParamValue value, Vst::String128 result) const override\n"
+        "        void toString (Vst::ParamValue value, Vst::String128 result) const override\n        {\n            if (! tonvik::plugin::runStoppingExceptions ([&] { toStringUnguarded (value, result); }))\n                result[0] = 0;\n        }\n\n        void toStringUnguarded (Vst::ParamValue value, Vst::String128 result) const\n")
+    _tonvik_replace_once(vst3 "        bool fromString (const Vst::TChar* text, Vst::ParamValue& outValueNormalized) const override\n"
+        "        bool fromString (const Vst::TChar* text, Vst::ParamValue& outValueNormalized) const override\n        {\n            return tonvik::plugin::valueStoppingExceptions (false, [&] { return fromStringUnguarded (text, outValueNormalized); });\n        }\n\n        bool fromStringUnguarded (const Vst::TChar* text, Vst::ParamValue& outValueNormalized) const\n")
+
+    # No view for an editor that could not be made.
+    _tonvik_replace_once(vst3 "            if (mayCreateEditor)\n                return new JuceVST3Editor (*this, *audioProcessor);\n"
+        "            if (mayCreateEditor)\n            {\n                auto* view = new JuceVST3Editor (*this, *audioProcessor);\n\n                if (pluginInstance->getActiveEditor() != nullptr)\n                    return view;\n\n                view->release();\n            }\n")
+
+    # A block that threw is silent.
+    _tonvik_replace_once(vst3 "    tresult PLUGIN_API process (Vst::ProcessData& data) override\n"
+        "    tresult PLUGIN_API process (Vst::ProcessData& data) override\n    {\n        tresult result = kResultOk;\n        if (! tonvik::plugin::runStoppingExceptions ([&] { result = processUnguarded (data); }))\n            tonvik::plugin::silenceVst3Outputs (data);\n        return result;\n    }\n\n    tresult processUnguarded (Vst::ProcessData& data)\n")
+
+    # A state that could not be made is a failure, not an empty state.
+    _tonvik_replace_once(vst3 "        pluginInstance->getStateInformation (destData);\n\n"
+        "        pluginInstance->getStateInformation (destData);\n\n        if (destData.isEmpty())\n            return;\n\n")
+    _tonvik_replace_once(vst3 "        MemoryBlock mem;\n        getStateInformation (mem);\n"
+        "        MemoryBlock mem;\n        getStateInformation (mem);\n\n        if (mem.isEmpty())\n            return kResultFalse;\n")
+
+    _tonvik_replace_once(vst3 "extern \"C\" SMTG_EXPORT_SYMBOL IPluginFactory* PLUGIN_API GetPluginFactory()\n"
+        "static IPluginFactory* juceGetPluginFactory();\n\nextern \"C\" SMTG_EXPORT_SYMBOL IPluginFactory* PLUGIN_API GetPluginFactory()\n{\n    return tonvik::plugin::valueStoppingExceptions<IPluginFactory*> (nullptr, [] { return juceGetPluginFactory(); });\n}\n\nstatic IPluginFactory* juceGetPluginFactory()\n")
+    set(${content_var} "${vst3}" PARENT_SCOPE)
+endfunction()
+
 function(tonvik_patch_plugin_wrappers)
     get_target_property(module_path juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
     set(original "${module_path}/juce_audio_plugin_client")
@@ -118,6 +182,10 @@ function(tonvik_patch_plugin_wrappers)
     _tonvik_splice(vst3 "    tresult PLUGIN_API setComponentState (IBStream* stream) override"
                         "        if (auto* pluginInstance = getPluginInstance())"
                         "${patches}/Vst3SetComponentState.inc")
+    file(READ "${patches}/Vst3EntryGuards.inc" vst3_entry_guards)
+    _tonvik_replace_once(vst3 "#include \"plugin/CheckedStateRestore.h\"\n"
+                              "#include \"plugin/CheckedStateRestore.h\"\n${vst3_entry_guards}")
+    _tonvik_guard_vst3_entries(vst3)
     tonvik_write_if_changed("${copy}/VST3/juce_VST3_Wrapper.cpp" "${vst3}")
 
     file(READ "${original}/LV2/juce_LV2_Client.cpp" lv2)
@@ -183,6 +251,16 @@ function(tonvik_patch_plugin_wrappers)
         "        messageThread->processPendingEvents();\n        releaseHeldSizeWhenShown();\n       #endif\n    }\n")
     _tonvik_replace_once(lv2 "#include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>"
         "#include <juce_events/native/juce_linux_EventLoopInternal.h>\n#include \"../utility/juce_LinuxMessageThread.h\"")
+    _tonvik_replace_once(lv2 "#include \"plugin/CheckedStateRestore.h\"\n"
+        "#include \"plugin/CheckedStateRestore.h\"\n#include \"plugin/EntryGuard.h\"\n#include \"state/TaggedXmlBlock.h\"\n")
+    file(READ "${patches}/Lv2GuardSupport.inc" lv2_guard_support)
+    _tonvik_replace_once(lv2 "    void deactivate() {}\n" "    void deactivate() {}\n${lv2_guard_support}")
+    _tonvik_replace_once(lv2 "        MemoryBlock block;\n        processor->getStateInformation (block);\n"
+        "        MemoryBlock block;\n        processor->getStateInformation (block);\n\n        if (block.isEmpty())\n            return LV2_STATE_ERR_UNKNOWN;\n")
+    _tonvik_replace_once(lv2 "LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)"
+                             "static const LV2_Descriptor* juceLv2Descriptor (uint32_t index)")
+    file(READ "${patches}/Lv2EntryGuards.inc" lv2_entry_guards)
+    _tonvik_replace_once(lv2 "LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor (uint32_t index)\n" "${lv2_entry_guards}")
     tonvik_write_if_changed("${copy}/LV2/juce_LV2_Client.cpp" "${lv2}")
 
     file(READ "${original}/utility/juce_LinuxMessageThread.h" message_thread)
@@ -200,6 +278,7 @@ function(tonvik_patch_plugin_wrappers)
         "${patches}/Lv2ParameterTypes.inc" "${patches}/Lv2ParameterAnnounce.inc" "${patches}/Lv2PatchGet.inc"
         "${patches}/Lv2ParameterTtl.inc"
         "${patches}/Vst3ComponentSetState.inc" "${patches}/Vst3StateVerdict.inc" "${patches}/Vst3SetComponentState.inc"
+        "${patches}/Vst3EntryGuards.inc" "${patches}/Lv2EntryGuards.inc" "${patches}/Lv2GuardSupport.inc"
         "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
 
     foreach(kind VST3 LV2 Standalone)

@@ -83,7 +83,7 @@ bool parseBaselineTokens (const juce::StringArray& tokens, std::vector<float>& o
 } // namespace
 
 //==============================================================================
-void TonvikAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+void TonvikAudioProcessor::saveStateUnguarded (juce::MemoryBlock& destData)
 {
     const juce::ScopedLock sl (stateLock);
 
@@ -123,12 +123,7 @@ void TonvikAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 }
 
 //==============================================================================
-void TonvikAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    restoreStateInformation (data, sizeInBytes);
-}
-
-bool TonvikAudioProcessor::restoreStateInformation (const void* data, int sizeInBytes)
+bool TonvikAudioProcessor::restoreStateUnguarded (const void* data, int sizeInBytes)
 {
     using namespace tonvik::state;
 
@@ -218,11 +213,11 @@ bool TonvikAudioProcessor::restoreStateInformation (const void* data, int sizeIn
         }
     }
 
-    if (! records[0].hasState && ! records[1].hasState)
+    // The active slot is what the host hears: when it cannot be read, the whole state is
+    // refused. A damaged other slot takes a copy of the active one.
+    const auto active = root->getBoolAttribute ("isStateA", true) ? 0 : 1;
+    if (! records[(size_t) active].hasState)
         return false;
-
-    const auto wantA = root->getBoolAttribute ("isStateA", true);
-    const auto active = records[wantA ? 0 : 1].hasState ? (wantA ? 0 : 1) : (wantA ? 1 : 0);
 
     if (! records[0].hasState)
         records[0] = records[1];

@@ -45,7 +45,7 @@ void TonvikAudioProcessor::setSkipsInaudibleWork (bool shouldSkip) noexcept
     outputStage.setSkipsInaudibleWork (shouldSkip);
 }
 
-void TonvikAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+void TonvikAudioProcessor::prepareUnguarded (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     // A job stuck on a slow file must not hang the host: wait a bounded time;
     // whatever finishes later is applied by the timer.
@@ -121,7 +121,7 @@ void TonvikAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
                                        raw (tonvik::ids::cab1On), raw (tonvik::ids::cab2On) });
 }
 
-void TonvikAudioProcessor::releaseResources()
+void TonvikAudioProcessor::releaseUnguarded()
 {
     const juce::ScopedLock processScope (processLock);
     prepared = false;
@@ -134,7 +134,7 @@ void TonvikAudioProcessor::releaseResources()
     roomActive = false;
 }
 
-void TonvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void TonvikAudioProcessor::processUnguarded (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     // Denormals flushed; over-long blocks sliced.
     juce::ScopedNoDenormals noDenormals;
@@ -151,7 +151,7 @@ void TonvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         {
             juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), numChannels, start,
                                             juce::jmin (n - start, preparedBlockSize));
-            processBlock (slice, midi);
+            processUnguarded (slice, midi);
         }
         return;
     }

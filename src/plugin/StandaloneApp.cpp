@@ -2,6 +2,8 @@
 // (audio device, the plug-in's state) checked before the framework's reader sees it.
 // A file that fails the check is not read: the app starts as it does the first time,
 // and the settings saved when it quits take the file's place.
+#include "plugin/EntryGuard.h"
+#include "plugin/StandalonePluginState.h"
 #include "plugin/StandaloneSettingsCheck.h"
 #include "plugin/StandaloneWindow.h"
 
@@ -59,11 +61,23 @@ public:
             settings = std::make_unique<juce::PropertiesFile> (replacement->getFile(), options);
         }
 
-        window = std::make_unique<tonvik::plugin::StandaloneWindow> (
-            getApplicationName(),
-            juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-            settings.get());
-        window->setVisible (true);
+        if (tonvik::plugin::dropUndecodablePluginState (*settings))
+            std::cerr << getApplicationName() << ": the saved plug-in state cannot be read; starting from the defaults" << std::endl;
+
+        // A plug-in that cannot be made ends the app with a message, not an exception.
+        if (! tonvik::plugin::runStoppingExceptions ([this] {
+                window = std::make_unique<tonvik::plugin::StandaloneWindow> (
+                    getApplicationName(),
+                    juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+                    settings.get());
+                window->setVisible (true);
+            }))
+        {
+            std::cerr << getApplicationName() << ": the plug-in could not be started" << std::endl;
+            window = nullptr;
+            setApplicationReturnValue (1);
+            quit();
+        }
     }
 
     void shutdown() override

@@ -15,6 +15,7 @@ TonvikAudioProcessor::TonvikAudioProcessor()
       apvts (*this, nullptr, "tonvikParams", createParameterLayout()),
       rtAsync ([this] { handleAsyncUpdate(); })
 {
+    injectedFaults.throwIfSet (tonvik::plugin::HostEntry::construct);
     presetManager = std::make_unique<PresetManager> (apvts, "tonvikCab");
 
     const auto defaultPreset = presetManager->resolvePresetFile ("Factory/Default");
@@ -160,7 +161,7 @@ void TonvikAudioProcessor::processorLayoutsChanged()
     sendChangeMessage();
 }
 
-juce::AudioProcessorEditor* TonvikAudioProcessor::createEditor()
+juce::AudioProcessorEditor* TonvikAudioProcessor::createEditorUnguarded()
 {
     return tonvik::createEditorFor (*this);
 }

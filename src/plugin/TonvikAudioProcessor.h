@@ -9,6 +9,7 @@
 #include "plugin/MessageThreadPoller.h"
 #include "engine/ParameterIds.h"
 #include "plugin/CheckedStateRestore.h"
+#include "plugin/EntryGuard.h"
 #include "irlibrary/UserCabLibraries.h"
 #include "state/MillisecondClock.h"
 #include "state/PresetManager.h"
@@ -31,7 +32,8 @@
       service and cab reverts (the message thread's side), and the user-library hooks;
     - DirtyTracking.cpp: baselines and the dirty mask; SlotState.cpp: A/B slots and switching;
       SlotCopying.cpp: slot payloads, paste and copy; HostStateBlock.cpp: host state save and
-      restore; PresetHooks.cpp: the preset manager's hooks. */
+      restore; PresetHooks.cpp: the preset manager's hooks;
+    - GuardedEntries.cpp: the entry points hosts call, which stop every exception. */
 class TonvikAudioProcessor : public juce::AudioProcessor,
                              public juce::ChangeBroadcaster,
                              public juce::AsyncUpdater,
@@ -172,6 +174,17 @@ public:
     static constexpr int maxPrepareJobWaitMs = 2000;
 
 private:
+    const tonvik::plugin::InjectedFaults injectedFaults = tonvik::plugin::InjectedFaults::fromEnvironment();
+    /** Set when prepareToPlay threw: what it left half made is not used, blocks are silent until
+        a preparation succeeds. Hosts never prepare and process at the same time. */
+    bool preparationFailed = false;
+    void prepareUnguarded (double sampleRate, int maximumExpectedSamplesPerBlock);
+    void releaseUnguarded();
+    void processUnguarded (juce::AudioBuffer<float>&, juce::MidiBuffer&);
+    juce::AudioProcessorEditor* createEditorUnguarded();
+    void saveStateUnguarded (juce::MemoryBlock& destData);
+    bool restoreStateUnguarded (const void* data, int sizeInBytes);
+
     /** The parameters' plain values side by side, kept by parameterChanged: a block reads two
         cache lines here instead of one line in each parameter's own object. */
     alignas (64) std::array<std::atomic<float>, tonvik::ids::numRaw> rawMirror {};

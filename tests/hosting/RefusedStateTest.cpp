@@ -225,6 +225,150 @@ TEST (RefusedState, Vst3ControllerRefusesWhatTheComponentRefused)
     EXPECT_NE (first.setComponentState (valid), Steinberg::kResultFalse);
 }
 
+TEST (RefusedState, Vst3ControllerRefusesOnlyTheVeryBytesTheComponentRefused)
+{
+    const auto valid = savedComponentState();
+    ASSERT_GT (valid.getSize(), refusedIdentifierSize + 2 * refusedSizeFieldSize);
+    const auto refused = withStoredPrivateSize (valid, ~uint64_t { 0 });
+
+    Vst3DirectHost host;
+    ASSERT_TRUE (host.isValid());
+    ASSERT_EQ (host.setState (refused), Steinberg::kResultFalse);
+
+    // Streams that start with the refused bytes and go on, or stop short of their end, hold
+    // another state: the controller does not answer for them with the component's refusal.
+    const auto followedBy = [&refused] (const Bytes& tail)
+    {
+        auto longer = refused;
+        longer.append (tail.getData(), tail.getSize());
+        return longer;
+    };
+    const std::pair<const char*, Bytes> others[] {
+        { "one byte more", followedBy (Bytes ("x", 1)) },
+        { "a zero byte more", followedBy (Bytes (1, true)) },
+        { "a second copy", followedBy (refused) },
+        { "one byte less", Bytes (refused.getData(), refused.getSize() - 1) },
+    };
+    for (const auto& [name, bytes] : others)
+    {
+        SCOPED_TRACE (name);
+        EXPECT_NE (host.setComponentState (bytes), Steinberg::kResultFalse);
+    }
+    EXPECT_EQ (host.setComponentState (refused), Steinberg::kResultFalse) << "the refused bytes themselves";
+}
+
+namespace
+{
+/** A component state whose plug-in document is edited; the framework's trailer stays. */
+Bytes withDocumentEdit (const Bytes& componentBytes, const std::function<void (juce::XmlElement&)>& edit)
+{
+    const auto* bytes = static_cast<const char*> (componentBytes.getData());
+    const auto documentSize = 9 + (size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
+    auto document = juce::AudioProcessor::getXmlFromBinary (bytes, (int) documentSize);
+    if (document == nullptr)
+        return {};
+    edit (*document);
+    Bytes result;
+    juce::AudioProcessor::copyXmlToBinary (*document, result);
+    result.append (bytes + documentSize, componentBytes.getSize() - documentSize);
+    return result;
+}
+
+/** Damage to a slot's base-64 text ("<count>.<characters>"), as a host document keeps it. */
+struct SlotTextDamage
+{
+    const char* name;
+    std::function<juce::String (const juce::String&)> apply;
+};
+
+juce::String withCharactersChanged (const juce::String& text, std::initializer_list<double> places)
+{
+    auto changed = text;
+    const auto start = text.indexOfChar ('.') + 1;
+    const auto length = text.length() - start;
+    for (auto place : places)
+    {
+        const auto at = start + (int) (place * (length - 1));
+        const auto c = changed[at];
+        changed = changed.replaceSection (at, 1, juce::String::charToString (c == 'A' ? 'B' : 'A'));
+    }
+    return changed;
+}
+
+juce::String withBlobBitsFlipped (const juce::String& text, unsigned seed)
+{
+    Bytes blob;
+    if (! blob.fromBase64Encoding (text))
+        return {};
+    return withBitsFlipped (blob, blob.getSize(), seed, 3).toBase64Encoding();
+}
+
+std::vector<SlotTextDamage> slotTextDamages()
+{
+    std::vector<SlotTextDamage> damages {
+        { "three characters changed", [] (const juce::String& t) { return withCharactersChanged (t, { 0.2, 0.5, 0.8 }); } },
+        { "three characters changed near the start", [] (const juce::String& t) { return withCharactersChanged (t, { 0.0, 0.01, 0.02 }); } },
+        { "three characters changed near the end", [] (const juce::String& t) { return withCharactersChanged (t, { 0.97, 0.98, 0.99 }); } },
+        { "cut by ten characters", [] (const juce::String& t) { return t.dropLastCharacters (10); } },
+        { "cut to half", [] (const juce::String& t) { return t.substring (0, t.length() / 2); } },
+        { "count only", [] (const juce::String& t) { return t.upToFirstOccurrenceOf (".", true, false); } },
+    };
+    for (unsigned seed = 1; seed <= 6; ++seed)
+        damages.push_back ({ "three bits flipped", [seed] (const juce::String& t) { return withBlobBitsFlipped (t, seed); } });
+    return damages;
+}
+} // namespace
+
+TEST (RefusedState, Vst3AnUnreadableActiveSlotRefusesTheWholeState)
+{
+    const auto valid = savedComponentState();
+    ASSERT_GT (valid.getSize(), refusedIdentifierSize + 2 * refusedSizeFieldSize);
+
+    Vst3DirectHost host;
+    ASSERT_TRUE (host.isValid());
+    const auto before = host.getState();
+    ASSERT_FALSE (before == valid);
+
+    for (const auto activeA : { true, false })
+    {
+        for (const auto& damage : slotTextDamages())
+        {
+            for (const auto damageActive : { true, false })
+            {
+                const auto* tag = activeA == damageActive ? "STATE_A" : "STATE_B";
+                SCOPED_TRACE (juce::String (damage.name) + " in " + tag + (damageActive ? ", the active slot" : ", the other slot"));
+
+                const auto state = withDocumentEdit (valid, [&] (juce::XmlElement& root)
+                {
+                    root.setAttribute ("isStateA", activeA ? "1" : "0");
+                    auto* slot = root.getChildByName (tag);
+                    const auto text = slot->getAllSubText();
+                    slot->deleteAllTextElements();
+                    slot->addTextElement (damage.apply (text));
+                });
+                ASSERT_FALSE (state.isEmpty());
+
+                ASSERT_EQ (host.setState (before), Steinberg::kResultOk);
+                const auto kept = host.getState();
+                const auto component = host.setState (state);
+                const auto controller = host.setComponentState (state);
+
+                if (damageActive)
+                {
+                    EXPECT_EQ (component, Steinberg::kResultFalse);
+                    EXPECT_EQ (controller, Steinberg::kResultFalse);
+                    EXPECT_TRUE (host.getState() == kept) << "the settings stay";
+                }
+                else
+                {
+                    EXPECT_EQ (component, Steinberg::kResultOk) << "the other slot takes a copy of the active one";
+                    EXPECT_NE (controller, Steinberg::kResultFalse);
+                }
+            }
+        }
+    }
+}
+
 TEST (RefusedState, Lv2RestoreReportsARefusedStateAndKeepsTheSettings)
 {
     Lv2DirectHost host;

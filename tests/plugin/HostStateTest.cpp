@@ -274,8 +274,11 @@ TEST (TaggedXmlBlock, SizeAndLengthBounds)
     EXPECT_EQ (decoded, juce::MemoryBlock ("0123456789", 10));
 }
 
-TEST_F (HostState, BrokenSlotFallsBackToACopyOfTheOther)
+TEST_F (HostState, UnreadableActiveSlotRefusesTheStateAnotherTakesACopy)
 {
+    juce::MemoryBlock initial;
+    processor.getStateInformation (initial);
+
     const auto validA = childOf (*donorDocument, "STATE_A")->getAllSubText();
     const auto charsA = validA.fromFirstOccurrenceOf (".", false, false);
     const auto countA = validA.upToFirstOccurrenceOf (".", false, false);
@@ -304,31 +307,42 @@ TEST_F (HostState, BrokenSlotFallsBackToACopyOfTheOther)
               + "<USER_CABS><CAB slot=\"1\" selected=\"0\"/><CAB slot=\"2\" selected=\"0\"/><CAB slot=\"1\" selected=\"0\"/></USER_CABS>")) },
     };
 
-    for (const auto& [name, textA] : cases)
+    const auto defaults = processor.isStateA.load();
+    ASSERT_NE (plain ("push"), 35.0f);
+    const auto defaultPush = plain ("push");
+    const auto defaultPreset = processor.presetPath[0];
+
+    for (const auto& [name, text] : cases)
     {
         SCOPED_TRACE (name);
-        const auto block = edited ([&, textA = textA] (juce::XmlElement& root) { setText (*childOf (root, "STATE_A"), textA); });
-        EXPECT_TRUE (processor.restoreStateInformation (block.getData(), (int) block.getSize())) << "a slot's fallback is applied";
 
-        EXPECT_FALSE (processor.isStateA.load()) << "the surviving slot becomes active";
-        EXPECT_FLOAT_EQ (plain ("push"), 70.0f);
+        // The active slot unreadable: the whole state is refused and nothing changes.
+        const auto activeBroken = edited ([&, text = text] (juce::XmlElement& root) { setText (*childOf (root, "STATE_A"), text); });
+        EXPECT_FALSE (processor.restoreStateInformation (activeBroken.getData(), (int) activeBroken.getSize()));
+        EXPECT_EQ (processor.isStateA.load(), defaults);
+        EXPECT_FLOAT_EQ (plain ("push"), defaultPush);
+        EXPECT_EQ (processor.presetPath[0], defaultPreset);
+
+        // The other slot unreadable: it takes a copy of the active one.
+        const auto otherBroken = edited ([&, text = text] (juce::XmlElement& root) { setText (*childOf (root, "STATE_B"), text); });
+        EXPECT_TRUE (processor.restoreStateInformation (otherBroken.getData(), (int) otherBroken.getSize()));
+        EXPECT_TRUE (processor.isStateA.load());
+        EXPECT_FLOAT_EQ (plain ("push"), 35.0f);
         EXPECT_EQ (processor.slotBlobs[0], processor.slotBlobs[1]);
-        EXPECT_EQ (processor.presetPath[0], "User/Beta");
+        EXPECT_EQ (processor.presetPath[1], "User/Alpha");
         EXPECT_EQ (baselineOf (0), baselineOf (1));
-        EXPECT_FALSE (processor.slotDirty[0].load()) << "B's flag as the block had it";
 
-        // Put the processor back on a different state for the next case.
-        restore (donorBlock);
-        ASSERT_TRUE (processor.isStateA.load());
+        // Back to a state that differs from the donor's for the next case.
+        processor.setStateInformation (initial.getData(), (int) initial.getSize());
+        ASSERT_FLOAT_EQ (plain ("push"), defaultPush);
     }
 
-    // A missing or differently cased slot element counts as a broken slot too.
-    restore (edited ([] (juce::XmlElement& root) { childOf (root, "STATE_A")->setTagName ("state_a"); }));
-    EXPECT_FALSE (processor.isStateA.load());
-    EXPECT_EQ (processor.presetPath[0], "User/Beta");
+    // A missing or differently cased slot element counts as an unreadable slot too.
+    const auto activeRenamed = edited ([] (juce::XmlElement& root) { childOf (root, "STATE_A")->setTagName ("state_a"); });
+    EXPECT_FALSE (processor.restoreStateInformation (activeRenamed.getData(), (int) activeRenamed.getSize()));
+    EXPECT_FLOAT_EQ (plain ("push"), defaultPush);
 
-    // The inactive slot failing keeps the requested active slot.
-    restore (edited ([] (juce::XmlElement& root) { setText (*childOf (root, "STATE_B"), "0."); }));
+    restore (edited ([] (juce::XmlElement& root) { childOf (root, "STATE_B")->setTagName ("state_b"); }));
     EXPECT_TRUE (processor.isStateA.load());
     EXPECT_EQ (processor.presetPath[1], "User/Alpha");
     EXPECT_FLOAT_EQ (plain ("push"), 35.0f);
@@ -558,6 +572,8 @@ TEST_F (HostState, TextIsUnicodeAndMalformedBytesAreRefused)
     const auto slotXml = juce::String ("<tonvikParams><PARAM id=\"push\" value=\"10\"/><PARAM id=\"size\" value=\"1\"/></tonvikParams>");
     auto slot = taggedBlock (slotXml);
     slot[8 + (size_t) slotXml.indexOf ("size")] = (char) 0xf8;
-    restore (edited ([&] (juce::XmlElement& root) { setText (*childOf (root, "STATE_A"), slot.toBase64Encoding()); }));
-    EXPECT_FALSE (processor.isStateA.load()) << "slot A was refused";
+    const auto activeMalformed = edited ([&] (juce::XmlElement& root) { setText (*childOf (root, "STATE_A"), slot.toBase64Encoding()); });
+    EXPECT_FALSE (processor.restoreStateInformation (activeMalformed.getData(), (int) activeMalformed.getSize()))
+        << "the active slot A is refused, and with it the state";
+    EXPECT_TRUE (ObservableState::of (processor) == before);
 }
