@@ -52,6 +52,18 @@ Lv2DirectHost::~Lv2DirectHost()
         dlclose (library);
 }
 
+void Lv2DirectHost::activate()
+{
+    if (handle != nullptr && descriptor->activate != nullptr)
+        descriptor->activate (handle);
+}
+
+void Lv2DirectHost::deactivate()
+{
+    if (handle != nullptr && descriptor->deactivate != nullptr)
+        descriptor->deactivate (handle);
+}
+
 bool Lv2DirectHost::openEditor (void* parentWindow)
 {
     if (handle == nullptr || ui != nullptr)

@@ -29,6 +29,10 @@ public:
     /** Restores a state text of the type a saved one has; the plug-in's status. */
     LV2_State_Status restoreState (const juce::String& text);
 
+    /** Prepares the instance to play, as a host does before its first `run`; and back. */
+    void activate();
+    void deactivate();
+
     /** Opens the plug-in's editor inside a native parent window; false when it fails. */
     bool openEditor (void* parentWindow);
 
