@@ -36,6 +36,13 @@ inline std::map<std::string, LatencyResult>& hostLatencies()
     return rows;
 }
 
+/** Why the rows against LSP on the LV2 host did not run, or empty. */
+inline std::string& lv2Skipped()
+{
+    static std::string reason;
+    return reason;
+}
+
 /** Prints the targets table from whatever rows ran. */
 void printTargets();
 } // namespace tonvik::bench

@@ -85,6 +85,35 @@ void hostLines()
                      name.c_str(), latency.medianMs, latency.worstMs, latency.seen, latency.expected);
 }
 
+/** Tonvik's LV2 against LSP Impulse Responses on the same taps, both run as a host runs them. */
+void lv2Lines()
+{
+    if (! lv2Skipped().empty())
+    {
+        std::printf ("  %-44s skipped: %s\n", "LV2 rows against LSP", lv2Skipped().c_str());
+        return;
+    }
+    ratioLine ("LV2 paced 64, 1 instance: Tonvik / LSP", "lv2 tonvik paced 64 x1", "lv2 lsp paced 64 x1", 0.5);
+    ratioLine ("LV2 paced 64, 16 instances: Tonvik / LSP", "lv2 tonvik paced 64 x16", "lv2 lsp paced 64 x16", 0.5);
+    const auto* tonvik = find ("lv2 tonvik paced 64 x16");
+    const auto* lsp = find ("lv2 lsp paced 64 x16");
+    if (tonvik != nullptr && lsp != nullptr)
+    {
+        const auto met = tonvik->p99PercentOfPeriod < lsp->p99PercentOfPeriod;
+        std::printf ("  %-44s %7.1f %%   (below LSP's %.1f %%: %s)\n", "LV2 paced 64, 16 instances: p99 of the block",
+                     tonvik->p99PercentOfPeriod, lsp->p99PercentOfPeriod, met ? "met" : "MISSED");
+    }
+    ratioLine ("LV2 back to back 64: Tonvik / LSP", "lv2 tonvik 64", "lv2 lsp 64", 0.3);
+    for (const char* block : { "32", "128", "512" })
+    {
+        const auto* a = find ((std::string ("lv2 tonvik ") + block).c_str());
+        const auto* b = find ((std::string ("lv2 lsp ") + block).c_str());
+        if (a != nullptr && b != nullptr && b->cpuMsPerSecond > 0.0)
+            std::printf ("  %-44s %8.2f   (for information)\n", (std::string ("LV2 back to back ") + block + ": Tonvik / LSP").c_str(),
+                         a->cpuMsPerSecond / b->cpuMsPerSecond);
+    }
+}
+
 void blockLine (const char* row)
 {
     const auto* r = find (row);
@@ -140,6 +169,7 @@ void printTargets()
                  allocations == 0.0 ? "met" : "MISSED");
 
     hostLines();
+    lv2Lines();
 
     blockLine ("B1");
     blockLine ("B3");
