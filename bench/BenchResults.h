@@ -21,13 +21,14 @@ inline std::map<std::string, RowResult>& results()
     return rows;
 }
 
-/** A latency measured over several events: median and worst, in ms. */
+/** A latency measured over several events: median and worst, in ms, and how many of the
+    events came within one 16 ms tick. */
 struct LatencyResult
 {
     double medianMs = 0.0;
     double worstMs = 0.0;
-    int seen = 0;
-    int expected = 0;
+    int withinTick = 0;
+    int events = 0;
 };
 
 inline std::map<std::string, LatencyResult>& hostLatencies()

@@ -80,9 +80,19 @@ void hostLines()
     if (audio != nullptr && others != nullptr && audio->cpuMsPerSecond > 0.0)
         valueLine ("host 16: all threads / audio thread", (audio->cpuMsPerSecond + others->cpuMsPerSecond) / audio->cpuMsPerSecond, 1.2);
 
+    // A cab change automated by the host, heard in the output: within one 16 ms tick in 99 of
+    // 100 changes, over every rate.
+    int within = 0, changes = 0;
     for (const auto& [name, latency] : hostLatencies())
-        std::printf ("  %-44s median %6.1f ms, worst %6.1f ms, %d of %d changes seen   (for information)\n",
-                     name.c_str(), latency.medianMs, latency.worstMs, latency.seen, latency.expected);
+    {
+        std::printf ("  %-44s median %6.1f ms, worst %6.1f ms, %d of %d within 16 ms   (for information)\n",
+                     name.c_str(), latency.medianMs, latency.worstMs, latency.withinTick, latency.events);
+        within += latency.withinTick;
+        changes += latency.events;
+    }
+    if (changes > 0)
+        std::printf ("  %-44s %7.1f %%   (at least 99 %%: %s)\n", "cab changes heard within 16 ms, 44.1-192 kHz",
+                     100.0 * within / changes, within * 100 >= changes * 99 ? "met" : "MISSED");
 }
 
 /** Tonvik's LV2 against LSP Impulse Responses on the same taps, both run as a host runs them. */
@@ -127,7 +137,7 @@ void blockLine (const char* row)
 
 void printTargets()
 {
-    if (results().empty())
+    if (results().empty() && hostLatencies().empty() && lv2Skipped().empty())
         return;
 
     std::printf ("\nRows, from this run (heap calls: allocations and releases on the audio thread):\n  %-24s %12s %10s %10s %10s\n",
