@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -40,7 +41,8 @@ std::map<int, ThreadWakeUps> otherThreads()
             continue;
         const auto folder = "/proc/self/task/" + std::to_string (tid) + "/";
         ThreadWakeUps thread;
-        std::ifstream (folder + "comm") >> thread.name;
+        std::ifstream comm (folder + "comm");
+        std::getline (comm, thread.name);
         std::ifstream status (folder + "status");
         for (std::string line; std::getline (status, line);)
             if (line.find ("ctxt_switches:") != std::string::npos)
@@ -49,6 +51,27 @@ std::map<int, ThreadWakeUps> otherThreads()
     }
     closedir (dir);
     return threads;
+}
+/** The threads that woke between two snapshots, with how often. */
+std::vector<std::string> threadsThatWoke (const std::map<int, ThreadWakeUps>& before, const std::map<int, ThreadWakeUps>& after)
+{
+    std::vector<std::string> woken;
+    for (const auto& [tid, thread] : after)
+    {
+        const auto earlier = before.find (tid);
+        const auto woke = thread.switches - (earlier != before.end() ? earlier->second.switches : 0);
+        if (woke != 0)
+            woken.push_back (thread.name + " (" + std::to_string (tid) + ") woke " + std::to_string (woke) + " times"
+                             + (earlier == before.end() ? ", started meanwhile" : ""));
+    }
+    return woken;
+}
+
+std::vector<std::string> threadsWakingWithin (int milliseconds)
+{
+    const auto before = otherThreads();
+    std::this_thread::sleep_for (std::chrono::milliseconds (milliseconds));
+    return threadsThatWoke (before, otherThreads());
 }
 } // namespace
 
@@ -59,18 +82,19 @@ TEST (IdleInstance, AnInstanceWithoutEditorThatIsNotPlayingWakesNoThread)
     lv2.activate();
     // The instance's start-up work done (its first engines built on the message thread).
     std::this_thread::sleep_for (std::chrono::milliseconds (1500));
+    ASSERT_FALSE (otherThreads().empty());
+    EXPECT_EQ (threadsWakingWithin (2500), std::vector<std::string>());
+    lv2.deactivate();
+}
 
-    const auto before = otherThreads();
-    std::this_thread::sleep_for (std::chrono::milliseconds (2500));
-    const auto after = otherThreads();
-
-    ASSERT_FALSE (before.empty());
-    for (const auto& [tid, thread] : after)
-    {
-        const auto earlier = before.find (tid);
-        const auto woke = thread.switches - (earlier != before.end() ? earlier->second.switches : 0);
-        EXPECT_EQ (woke, 0) << "thread " << thread.name << " (" << tid << ") woke " << woke << " times"
-                            << (earlier == before.end() ? ", started meanwhile" : "");
-    }
+TEST (IdleInstance, AnInstanceThatStoppedPlayingWakesNoThread)
+{
+    Lv2DirectHost lv2;
+    ASSERT_TRUE (lv2.isValid());
+    lv2.activate();
+    lv2.play (200);
+    // What the blocks asked of the message thread done.
+    std::this_thread::sleep_for (std::chrono::milliseconds (1500));
+    EXPECT_EQ (threadsWakingWithin (2500), std::vector<std::string>());
     lv2.deactivate();
 }

@@ -12,6 +12,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace tonvik::hosting
 {
@@ -32,6 +33,9 @@ public:
     /** Prepares the instance to play, as a host does before its first `run`; and back. */
     void activate();
     void deactivate();
+
+    /** Runs `blocks` blocks of 512 samples of noise through the active instance, back to back. */
+    void play (int blocks);
 
     /** Opens the plug-in's editor inside a native parent window; false when it fails. */
     bool openEditor (void* parentWindow);
@@ -64,6 +68,9 @@ private:
     const LV2_State_Interface* state = nullptr;
     LV2_URID stateKey = 0;
     int32_t maxBlockLength = 512;
+    std::vector<std::vector<float>> audio;
+    std::vector<uint64_t> atomIn, atomOut;
+    std::vector<float> controls;
 
     const LV2UI_Descriptor* uiDescriptor = nullptr;
     LV2UI_Handle ui = nullptr;
