@@ -118,7 +118,7 @@ Lv2Instance::Lv2Instance (Lv2World& w, const LilvPlugin* plugin, double sampleRa
         }
         ports.push_back (port);
     }
-    // The audio buffers do not move once connected: every vector was sized before its first use.
+    // Each audio buffer keeps its storage when the list around it grows, so the connections hold.
     lilv_instance_activate (instance);
 }
 
