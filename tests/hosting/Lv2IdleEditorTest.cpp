@@ -52,10 +52,15 @@ TEST (Lv2IdleEditor, AnEditorNobodyTouchesMakesNoXRequest)
         SCOPED_TRACE ("pointer at " + std::to_string (x) + ", " + std::to_string (y));
         movePointerTo (x, y);
         host.idleEditorFor (4000);
-        counter.reset();
-        host.idleEditorFor (2000);
-        EXPECT_EQ (counter.count (X_QueryPointer), 0);
-        EXPECT_EQ (counter.count (X_GetProperty), 0);
+        // Two spells: a late fade and the release of the buffer after it may fall into the first
+        // on a loaded machine, but nothing that repeats may be in either.
+        for (const auto spell : { 1, 2 })
+        {
+            counter.reset();
+            host.idleEditorFor (2000);
+            EXPECT_EQ (counter.count (X_QueryPointer), 0) << "spell " << spell;
+            EXPECT_EQ (counter.count (X_GetProperty), 0) << "spell " << spell;
+        }
         EXPECT_EQ (counter.total(), 0) << counter.summary();
     }
     host.closeEditor();
