@@ -21,19 +21,27 @@ inline std::map<std::string, RowResult>& results()
     return rows;
 }
 
-/** A latency measured over several events: median and worst, in ms. */
+/** A latency measured over several events: median and worst, in ms, and how many of the
+    events came within one 16 ms tick. */
 struct LatencyResult
 {
     double medianMs = 0.0;
     double worstMs = 0.0;
-    int seen = 0;
-    int expected = 0;
+    int withinTick = 0;
+    int events = 0;
 };
 
 inline std::map<std::string, LatencyResult>& hostLatencies()
 {
     static std::map<std::string, LatencyResult> rows;
     return rows;
+}
+
+/** Why the rows against LSP on the LV2 host did not run, or empty. */
+inline std::string& lv2Skipped()
+{
+    static std::string reason;
+    return reason;
 }
 
 /** Prints the targets table from whatever rows ran. */

@@ -80,9 +80,48 @@ void hostLines()
     if (audio != nullptr && others != nullptr && audio->cpuMsPerSecond > 0.0)
         valueLine ("host 16: all threads / audio thread", (audio->cpuMsPerSecond + others->cpuMsPerSecond) / audio->cpuMsPerSecond, 1.2);
 
+    // A cab change automated by the host, heard in the output: within one 16 ms tick in 99 of
+    // 100 changes, over every rate.
+    int within = 0, changes = 0;
     for (const auto& [name, latency] : hostLatencies())
-        std::printf ("  %-44s median %6.1f ms, worst %6.1f ms, %d of %d changes seen   (for information)\n",
-                     name.c_str(), latency.medianMs, latency.worstMs, latency.seen, latency.expected);
+    {
+        std::printf ("  %-44s median %6.1f ms, worst %6.1f ms, %d of %d within 16 ms   (for information)\n",
+                     name.c_str(), latency.medianMs, latency.worstMs, latency.withinTick, latency.events);
+        within += latency.withinTick;
+        changes += latency.events;
+    }
+    if (changes > 0)
+        std::printf ("  %-44s %7.1f %%   (at least 99 %%: %s)\n", "cab changes heard within 16 ms, 44.1-192 kHz",
+                     100.0 * within / changes, within * 100 >= changes * 99 ? "met" : "MISSED");
+}
+
+/** Tonvik's LV2 against LSP Impulse Responses on the same taps, both run as a host runs them. */
+void lv2Lines()
+{
+    if (! lv2Skipped().empty())
+    {
+        std::printf ("  %-44s skipped: %s\n", "LV2 rows against LSP", lv2Skipped().c_str());
+        return;
+    }
+    ratioLine ("LV2 paced 64, 1 instance: Tonvik / LSP", "lv2 tonvik paced 64 x1", "lv2 lsp paced 64 x1", 0.5);
+    ratioLine ("LV2 paced 64, 16 instances: Tonvik / LSP", "lv2 tonvik paced 64 x16", "lv2 lsp paced 64 x16", 0.5);
+    const auto* tonvik = find ("lv2 tonvik paced 64 x16");
+    const auto* lsp = find ("lv2 lsp paced 64 x16");
+    if (tonvik != nullptr && lsp != nullptr)
+    {
+        const auto met = tonvik->p99PercentOfPeriod < lsp->p99PercentOfPeriod;
+        std::printf ("  %-44s %7.1f %%   (below LSP's %.1f %%: %s)\n", "LV2 paced 64, 16 instances: p99 of the block",
+                     tonvik->p99PercentOfPeriod, lsp->p99PercentOfPeriod, met ? "met" : "MISSED");
+    }
+    ratioLine ("LV2 back to back 64: Tonvik / LSP", "lv2 tonvik 64", "lv2 lsp 64", 0.3);
+    for (const char* block : { "32", "128", "512" })
+    {
+        const auto* a = find ((std::string ("lv2 tonvik ") + block).c_str());
+        const auto* b = find ((std::string ("lv2 lsp ") + block).c_str());
+        if (a != nullptr && b != nullptr && b->cpuMsPerSecond > 0.0)
+            std::printf ("  %-44s %8.2f   (for information)\n", (std::string ("LV2 back to back ") + block + ": Tonvik / LSP").c_str(),
+                         a->cpuMsPerSecond / b->cpuMsPerSecond);
+    }
 }
 
 void blockLine (const char* row)
@@ -98,7 +137,7 @@ void blockLine (const char* row)
 
 void printTargets()
 {
-    if (results().empty())
+    if (results().empty() && hostLatencies().empty() && lv2Skipped().empty())
         return;
 
     std::printf ("\nRows, from this run (heap calls: allocations and releases on the audio thread):\n  %-24s %12s %10s %10s %10s\n",
@@ -140,6 +179,7 @@ void printTargets()
                  allocations == 0.0 ? "met" : "MISSED");
 
     hostLines();
+    lv2Lines();
 
     blockLine ("B1");
     blockLine ("B3");

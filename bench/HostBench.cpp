@@ -5,9 +5,7 @@
 // thread in one row, every other thread (the message thread, the framework's timer thread,
 // the user-IR workers) in a row of its own, per instance; then the same instances prepared
 // but not played. "host latency": a cab change automated on the audio thread after a quiet
-// spell, to the start of its engine build on the message thread. Its watcher needs a core of
-// its own: with the whole run pinned to one core the build is over before the watcher looks,
-// and it sees the slot's next tick instead (about 18 ms).
+// spell, to the first output block in which the new cab is heard, at 44.1 to 192 kHz.
 #include "BenchResults.h"
 #include "BenchSettings.h"
 #include "BenchSignals.h"
@@ -176,87 +174,113 @@ void HostInstances (benchmark::State& state)
     state.counters["not_playing_ms_per_s_per_instance"] = idleOthersMs;
 }
 
-/** One instance playing; every `quietMs` the audio thread automates cab 1 to another IR, and a
-    watcher sees when the message thread starts to build its engine. */
+/** Sleeps until block `index` of `blockSize` samples at `rate` is due, counted from `start`. */
+void waitUntilDueAt (Clock::time_point start, int index, int blockSize, double rate)
+{
+    std::this_thread::sleep_until (start + std::chrono::microseconds ((long long) (1.0e6 * index * blockSize / rate)));
+}
+
+/** One instance playing at `rate`; every `quietMs` the audio thread automates its cab 1 to the
+    other of two IRs. Two more instances stay on one IR each: the change is heard from the first
+    output block of the changed instance that differs from the one on its old IR, and the time
+    from the change to the start of that block is what a user waits. */
 void HostLatency (benchmark::State& state)
 {
     const auto quietMs = (int) state.range (0);
     const auto changes = (int) state.range (1);
-    const auto input = makeGuitarLikeInput (sampleRate, 2.0);
-    Instances instances (1);
-    auto& processor = *instances.processors.front();
-    runMessageLoopFor (300);
+    const auto rate = (double) state.range (2);
+    const int cabs[2] { factoryIndexOf ("CORAL I"), factoryIndexOf ("GARNET II") };
+    const auto input = makeGuitarLikeInput (rate, 2.0);
 
-    const int cabA = factoryIndexOf ("CORAL I"), cabB = factoryIndexOf ("GARNET II");
-    const auto blocksPerChange = (int) std::ceil (quietMs * 0.001 * sampleRate / blockSize);
+    std::vector<std::unique_ptr<TonvikAudioProcessor>> instances; // the changed one, then one per IR
+    for (const auto cab : { cabs[0], cabs[0], cabs[1] })
+    {
+        auto p = std::make_unique<TonvikAudioProcessor>();
+        applyDefaultPreset (*p);
+        setPlain (*p, "cab1Index", (float) cab);
+        p->setPlayConfigDetails (2, 2, rate, blockSize);
+        p->prepareToPlay (rate, blockSize);
+        instances.push_back (std::move (p));
+    }
+    auto& changed = *instances.front();
+
+    const auto blocksPerChange = (int) std::ceil (quietMs * 0.001 * rate / blockSize);
+    const auto blockMs = 1000.0 * blockSize / rate;
+    // Far above the rounding between two instances on one IR, far below two IRs' difference.
+    constexpr float audibleDifference = 1.0e-3f;
     std::vector<double> latenciesMs;
+    float largestUnchangedDifference = 0.0f;
 
     for (auto _ : state)
     {
-        AudioThreadRun run;
-        std::atomic<int64_t> changedAtUs { -1 };
-        std::atomic<bool> stopWatching { false };
-        const auto origin = Clock::now();
-        const auto microsNow = [origin] { return std::chrono::duration_cast<std::chrono::microseconds> (Clock::now() - origin).count(); };
-
-        // The build starts when the message thread takes the queued request: the slot then no
-        // longer has work for it (or, caught in the act, its processing lock is held).
-        auto& slot = processor.cabEngines[0].getSlot (1);
-        std::thread watcher ([&]
+        std::atomic<bool> done { false };
+        std::thread audio ([&]
         {
-            bool queued = false;
-            while (! stopWatching.load())
+            std::vector<juce::AudioBuffer<float>> outputs (instances.size(), juce::AudioBuffer<float> (2, blockSize));
+            juce::MidiBuffer midi;
+            const auto blocks = (changes + 1) * blocksPerChange;
+            int current = 0, changedAt = -1;
+            const auto start = Clock::now();
+            for (int b = 0; b < blocks; ++b)
             {
-                const auto changedAt = changedAtUs.load();
-                if (changedAt < 0)
+                waitUntilDueAt (start, b, blockSize, rate);
+                if (b > 0 && b % blocksPerChange == 0)
                 {
-                    queued = false;
-                    std::this_thread::sleep_for (std::chrono::microseconds (200));
-                    continue;
+                    if (changedAt >= 0) // never heard within the quiet spell
+                        latenciesMs.push_back ((b - changedAt) * blockMs);
+                    current = 1 - current;
+                    changedAt = b;
+                    setPlain (changed, "cab1Index", (float) cabs[current]);
                 }
-                const bool locked = ! processor.processLock.tryEnter();
-                if (! locked)
-                    processor.processLock.exit();
-                const bool waiting = slot.hasWorkForMessageThread();
-                if (locked || (queued && ! waiting))
+                const auto pos = (b * blockSize) % (input.getNumSamples() - blockSize);
+                for (size_t i = 0; i < instances.size(); ++i)
                 {
-                    latenciesMs.push_back (1.0e-3 * (double) (microsNow() - changedAt));
-                    changedAtUs = -1;
+                    for (int ch = 0; ch < 2; ++ch)
+                        outputs[i].copyFrom (ch, 0, input, ch, pos, blockSize);
+                    instances[i]->processBlock (outputs[i], midi);
                 }
-                queued = queued || waiting;
-                std::this_thread::yield();
-            }
-        });
 
-        int toggle = 0;
-        auto audio = startAudio (instances, input, (changes * blocksPerChange + 200) * blockSize / sampleRate, run,
-                                 [&] (int b)
-                                 {
-                                     if (b > 0 && b % blocksPerChange == 0 && b / blocksPerChange <= changes)
-                                     {
-                                         changedAtUs = microsNow();
-                                         setPlain (processor, "cab1Index", (float) ((++toggle % 2) != 0 ? cabB : cabA));
-                                     }
-                                 });
-        runMessageLoopUntil (run.done);
+                // The changed instance against the one that plays the IR it had before the change.
+                const auto& before = outputs[changedAt >= 0 ? 2 - current : 1 + current];
+                float difference = 0.0f;
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int n = 0; n < blockSize; ++n)
+                        difference = std::max (difference, std::abs (outputs[0].getSample (ch, n) - before.getSample (ch, n)));
+                if (changedAt >= 0 && difference > audibleDifference)
+                {
+                    latenciesMs.push_back ((b - changedAt) * blockMs);
+                    changedAt = -1;
+                }
+                else if (changedAt < 0 && b >= blocksPerChange / 2 && b % blocksPerChange >= blocksPerChange / 2)
+                    largestUnchangedDifference = std::max (largestUnchangedDifference, difference);
+            }
+            if (changedAt >= 0)
+                latenciesMs.push_back ((blocks - changedAt) * blockMs);
+            done = true;
+            wakeMessageLoop();
+        });
+        runMessageLoopUntil (done);
         audio.join();
-        stopWatching = true;
-        watcher.join();
     }
+    for (auto& p : instances)
+        p->releaseResources();
 
     std::sort (latenciesMs.begin(), latenciesMs.end());
     const auto median = latenciesMs.empty() ? 0.0 : latenciesMs[latenciesMs.size() / 2];
     const auto worst = latenciesMs.empty() ? 0.0 : latenciesMs.back();
-    state.counters["changes_seen"] = (double) latenciesMs.size();
+    const auto withinTick = (int) std::count_if (latenciesMs.begin(), latenciesMs.end(), [] (double ms) { return ms <= 16.0; });
+    state.counters["changes"] = (double) latenciesMs.size();
     state.counters["median_ms"] = median;
     state.counters["worst_ms"] = worst;
-    const auto name = "host latency after " + std::to_string (quietMs) + " ms";
-    hostLatencies()[name] = { median, worst, (int) latenciesMs.size(), changes * (int) state.iterations() };
+    state.counters["unchanged_difference"] = largestUnchangedDifference;
+    const auto name = "host latency after " + std::to_string (quietMs) + " ms at " + juce::String (rate / 1000.0, 1).toStdString() + " kHz";
+    hostLatencies()[name] = { median, worst, withinTick, (int) latenciesMs.size() };
 }
 } // namespace
 
 BENCHMARK (HostInstances)->Name ("host")->ArgName ("instances")->Arg (1)->Arg (4)->Arg (16)
     ->Unit (benchmark::kMillisecond)->Iterations (1);
-// Quiet spell in ms, changes per run.
-BENCHMARK (HostLatency)->Name ("host_latency")->ArgNames ({ "quiet_ms", "changes" })
-    ->Args ({ 300, 8 })->Args ({ 1500, 6 })->Args ({ 10000, 2 })->Unit (benchmark::kMillisecond)->Iterations (1);
+// Quiet spell in ms, changes per run, sample rate.
+BENCHMARK (HostLatency)->Name ("host_latency")->ArgNames ({ "quiet_ms", "changes", "rate" })
+    ->Args ({ 300, 25, 44100 })->Args ({ 300, 25, 48000 })->Args ({ 300, 25, 96000 })->Args ({ 300, 25, 192000 })
+    ->Args ({ 1500, 6, 48000 })->Args ({ 10000, 2, 48000 })->Unit (benchmark::kMillisecond)->Iterations (1);

@@ -7,7 +7,9 @@
 #    handler, which in a plug-in is the host's (see gui-patches/LinuxConnectionErrors.inc);
 #  - the connection goes only to the display that DISPLAY names, never to ":0" by default;
 #  - a resizable window keeps its size limits in its size hints when it is moved or
-#    resized (see gui-patches/LinuxSizeLimits.inc).
+#    resized (see gui-patches/LinuxSizeLimits.inc);
+#  - whether a window is minimised is asked of the X server again only after its
+#    WM_STATE changed, so a timer that checks whether it shows makes no round trip.
 # Every change looks for its anchor text and stops the configure step if JUCE changed.
 
 include_guard(GLOBAL)
@@ -26,6 +28,9 @@ function(_tonvik_patch_x11_connection original copy patches)
         "    X11ConnectionErrors::keepOnConnection (display);\n\n    displayVisuals = std::make_unique<DisplayVisuals> (display);\n")
     _tonvik_replace_once(x_window_system "    if (displayName.isEmpty())\n        displayName = \":0.0\";\n"
         "    // Only the display that the environment names: without one there are no windows.\n    if (displayName.isEmpty())\n        return false;\n")
+    _tonvik_replace_once(x_window_system
+        "void XWindowSystem::propertyNotifyEvent (LinuxComponentPeer* peer, const XPropertyEvent& event) const\n{\n"
+        "void XWindowSystem::propertyNotifyEvent (LinuxComponentPeer* peer, const XPropertyEvent& event) const\n{\n    if (event.atom == atoms.state)\n        peer->forgetMinimisedState();\n\n")
     file(READ "${patches}/LinuxSizeLimits.inc" size_limits)
     _tonvik_replace_once(x_window_system "void XWindowSystem::setBounds (::Window windowH, Rectangle<int> newBounds, bool isFullScreen) const\n"
         "${size_limits}void XWindowSystem::setBounds (::Window windowH, Rectangle<int> newBounds, bool isFullScreen) const\n")
@@ -64,6 +69,17 @@ function(tonvik_patch_gui_basics)
         "            regionsNeedingRepaint.add (area * peer.currentScaleFactor);\n        }\n\n        bool hasNothingToPaint() const      { return regionsNeedingRepaint.isEmpty(); }\n\n        int getMillisecondsUntilImageRelease() const\n        {\n            if (image.isNull())\n                return 0;\n\n            return jmax (1, (int) (lastTimeImageUsed + 3001 - Time::getApproximateMillisecondCounter()));\n        }\n")
     _tonvik_replace_once(windowing "bool LinuxComponentPeer::isActiveApplication = false;\n"
         "bool LinuxComponentPeer::isActiveApplication = false;\n\nstatic void juce_wakeLinuxVBlankTimer (ComponentPeer& peer)\n{\n    if (auto* linuxPeer = dynamic_cast<LinuxComponentPeer*> (&peer))\n        linuxPeer->wakeVBlankTimer();\n}\n")
+    # Whether a window is minimised is read from the X server once, and again only after its
+    # WM_STATE property changed (a property event), not on every question.
+    _tonvik_replace_once(windowing
+        "    bool isMinimised() const override\n    {\n        return XWindowSystem::getInstance()->isMinimised (windowH);\n    }\n"
+        "    bool isMinimised() const override\n    {\n        if (! minimisedState.has_value())\n            minimisedState = XWindowSystem::getInstance()->isMinimised (windowH);\n\n        return *minimisedState;\n    }\n\n    void forgetMinimisedState() noexcept    { minimisedState.reset(); }\n")
+    _tonvik_replace_once(windowing
+        "        if (shouldBeMinimised)\n            XWindowSystem::getInstance()->setMinimised (windowH, shouldBeMinimised);\n"
+        "        forgetMinimisedState();\n\n        if (shouldBeMinimised)\n            XWindowSystem::getInstance()->setMinimised (windowH, shouldBeMinimised);\n")
+    _tonvik_replace_once(windowing
+        "    std::unique_ptr<LinuxRepaintManager> repainter;\n"
+        "    std::unique_ptr<LinuxRepaintManager> repainter;\n    mutable std::optional<bool> minimisedState;\n")
     tonvik_write_if_changed("${copy}/native/juce_linux_Windowing.cpp" "${windowing}")
 
     file(READ "${original}/windows/juce_VBlankAttachement.cpp" attachment)

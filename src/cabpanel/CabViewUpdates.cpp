@@ -130,9 +130,9 @@ void CabView::timerCallback()
     const auto dt = juce::jmin (0.1f, (float) millisecondsBetween (lastTimerTickMs, nowMs) * 0.001f);
     lastTimerTickMs = nowMs;
 
-    // Whether the panel is on screen (on Linux a round trip to the X server): asked every frame
-    // tick, and once a second while polling slowly. Off screen the ticks stop; the next paint
-    // wakes the panel again.
+    // Whether the panel is on screen (on Linux a round trip to the X server once the window
+    // manager changed the window's state): asked every frame tick, and once a second while
+    // polling slowly. Off screen the ticks stop; the next paint wakes the panel again.
     const auto polling = getTimerInterval() != frameTickMs;
     if (! polling || millisecondsBetween (lastVisibilityCheckMs, nowMs) >= (juce::uint32) idleVisibilityCheckMs)
     {

@@ -38,7 +38,8 @@ public:
     {
         std::function<bool (juce::Component&, bool includeChildren)> isOver;
         std::function<bool (juce::Component&)> isButtonDownOn;
-        /** Whether the owner is on screen: on Linux a round trip to the X server. */
+        /** Whether the owner is on screen: on Linux a round trip to the X server after the window
+            manager changed the window's state. */
         std::function<bool (juce::Component&)> isOnScreen;
     };
     static MouseProbe& mouseProbe();

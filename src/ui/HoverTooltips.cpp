@@ -19,14 +19,30 @@ public:
 HoverTooltips::HoverTooltips (juce::Component& o, int millisecondsBeforeTipAppears)
     : owner (o), delayMs (millisecondsBeforeTipAppears)
 {
-    juce::Desktop::getInstance().addGlobalMouseListener (this);
+    // The framework polls the pointer ten times a second while a global mouse listener exists:
+    // the window's own events are enough.
+    owner.addComponentListener (this);
+    listenToWindow();
 }
 
 HoverTooltips::~HoverTooltips()
 {
     stopTimer();
-    juce::Desktop::getInstance().removeGlobalMouseListener (this);
+    owner.removeComponentListener (this);
+    if (auto* w = window.getComponent())
+        w->removeMouseListener (this);
     tip.reset();
+}
+
+void HoverTooltips::listenToWindow()
+{
+    auto* top = owner.getTopLevelComponent();
+    if (top == window.getComponent())
+        return;
+    if (auto* w = window.getComponent())
+        w->removeMouseListener (this);
+    window = top;
+    top->addMouseListener (this, true);
 }
 
 juce::Component* HoverTooltips::getWindow() const noexcept

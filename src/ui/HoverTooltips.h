@@ -6,14 +6,16 @@
 
 #include <memory>
 
-/** Tooltips for the controls in the owner's window, driven by the mouse events the framework
-    hands to its global mouse listeners. A tip appears once the pointer has rested on a control with a tooltip
+/** Tooltips for the controls in the owner's window, driven by the mouse events the window's
+    components receive (heard on the window's top-level component, which the owner follows as
+    it is put into a wrapper or a host's window). A tip appears once the pointer has rested on a control with a tooltip
     for the delay, switches at once to the next control's tip while one shows, and goes when
     the pointer leaves, presses or scrolls. Nothing runs while the pointer rests: the only
     timer is the one-shot delay after a move, and the windowing system is never asked where
     the pointer is. The tip is a child of the owner drawn by its look-and-feel's tooltip
     methods. Message thread only. */
 class HoverTooltips : private juce::MouseListener,
+                      private juce::ComponentListener,
                       private juce::Timer
 {
 public:
@@ -43,6 +45,10 @@ private:
     void mouseDown (const juce::MouseEvent&) override { dismiss(); }
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { dismiss(); }
     void timerCallback() override;
+    void componentParentHierarchyChanged (juce::Component&) override { listenToWindow(); }
+
+    /** Listens to the owner's top-level component, and to no other. */
+    void listenToWindow();
 
     void follow (const juce::MouseEvent&);
     void dismiss();
@@ -51,6 +57,7 @@ private:
     juce::String tipFor (juce::Component*) const;
 
     juce::Component& owner;
+    juce::Component::SafePointer<juce::Component> window;
     int delayMs;
     std::unique_ptr<Tip> tip;
     juce::Component::SafePointer<juce::Component> tipControl, waitingControl;

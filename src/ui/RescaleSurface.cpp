@@ -382,7 +382,8 @@ void Surface::scheduleScaleCheck()
 
 void Surface::timerCallback()
 {
-    // The one question per tick whether the surface is on screen (a round trip to the X server).
+    // The one question per tick whether the surface is on screen (on Linux a round trip to the X
+    // server only after the window manager changed the window's state).
     const auto onScreen = isShowing();
     if (menuBoxRef != nullptr)
         menuTick (onScreen);

@@ -57,6 +57,13 @@ public:
     /** Restores a state text of the type a saved one has; the plug-in's status. */
     LV2_State_Status restoreState (const juce::String& text);
 
+    /** Prepares the instance to play, as a host does before its first `run`; and back. */
+    void activate();
+    void deactivate();
+
+    /** Runs `blocks` blocks of 512 samples of noise through the active instance, back to back. */
+    void play (int blocks);
+
     /** Opens the plug-in's editor inside a native parent window; false when it fails. */
     bool openEditor (void* parentWindow);
 
@@ -94,6 +101,9 @@ private:
     const LV2_State_Interface* state = nullptr;
     LV2_URID stateKey = 0;
     int32_t maxBlockLength = 512;
+    std::vector<std::vector<float>> audio;
+    std::vector<uint64_t> atomIn, atomOut;
+    std::vector<float> controls;
 
     const LV2UI_Descriptor* uiDescriptor = nullptr;
     LV2UI_Handle ui = nullptr;
