@@ -10,6 +10,10 @@ namespace
 constexpr int smallestPartition = 64;
 constexpr int largestPartition = 256;
 
+// A silenced engine whose history depends on at most this many of the newest samples only
+// records them; bringing it back transforms them in one call.
+constexpr int longestReplay = 32768;
+
 // Each later part runs on partitions this many times larger than the part before it.
 constexpr int partitionGrowth = 8;
 
@@ -108,6 +112,11 @@ void PartitionedConvolution::prepare (double sampleRate)
     pieceInput.assign ((size_t) partitionSize, 0.0f);
     period = partitionSize;
     position = 0;
+    replayLength = 0;
+    deferred = 0;
+    recordWrite = 0;
+    recordMask = 0;
+    std::vector<float>().swap (recorded);
 
     if (loadedIR.getNumChannels() < 1 || loadedIR.getNumSamples() < 1)
         return;
@@ -128,6 +137,7 @@ void PartitionedConvolution::prepare (double sampleRate)
     if (tailPartition == 0)
     {
         head.build (taps, irSize, partitionSize);
+        prepareRecord();
         built = true;
         return;
     }
@@ -146,7 +156,26 @@ void PartitionedConvolution::prepare (double sampleRate)
         tailPartition = next;
     }
 
+    prepareRecord();
     built = true;
+}
+
+void PartitionedConvolution::prepareRecord()
+{
+    // A stage's history is its delay line and the two partitions in its windows, and a later
+    // part's job lags one partition behind: once this many samples have gone through a stage,
+    // nothing of what came before is left in it.
+    const auto settledAfter = [] (const StageStorage& stage) { return (stage.getNumPartitions() + 4) * stage.getSize(); };
+    auto longest = settledAfter (head);
+    for (const auto& tail : tails)
+        longest = std::max (longest, settledAfter (tail));
+
+    if (longest > longestReplay)
+        return;
+
+    replayLength = longest;
+    recorded.assign ((size_t) juce::nextPowerOfTwo (longest), 0.0f);
+    recordMask = (int) recorded.size() - 1;
 }
 
 int PartitionedConvolution::getTailPeriod() const noexcept
@@ -158,6 +187,9 @@ void PartitionedConvolution::reset() noexcept
 {
     if (! built)
         return;
+    // The place moves on as if the recorded input had been taken.
+    position = (int) ((position + deferred % period) % period);
+    deferred = 0;
     head.clear();
     for (auto& tail : tails)
         tail.clear();
@@ -187,6 +219,7 @@ void PartitionedConvolution::process (const juce::dsp::AudioBlock<float>& block)
         return;
     }
 
+    catchUp();
     for (int done = 0; done < numSamples;)
     {
         const auto n = juce::jmin (numSamples - done, partitionSize - position % partitionSize);
@@ -197,9 +230,51 @@ void PartitionedConvolution::process (const juce::dsp::AudioBlock<float>& block)
 
 void PartitionedConvolution::keepHistory (const float* input, int numSamples) noexcept
 {
-    if (! built)
+    if (! built || numSamples <= 0)
         return;
 
+    if (replayLength > 0)
+        record (input, numSamples);
+    else
+        takeIntoHistory (input, numSamples);
+}
+
+void PartitionedConvolution::record (const float* input, int numSamples) noexcept
+{
+    const auto capacity = recordMask + 1;
+    if (numSamples > capacity)
+    {
+        deferred += numSamples - capacity;
+        input += numSamples - capacity;
+        numSamples = capacity;
+    }
+
+    const auto first = std::min (numSamples, capacity - recordWrite);
+    std::copy (input, input + first, recorded.begin() + recordWrite);
+    std::copy (input + first, input + numSamples, recorded.begin());
+    recordWrite = (recordWrite + numSamples) & recordMask;
+    deferred += numSamples;
+}
+
+void PartitionedConvolution::catchUp() noexcept
+{
+    if (deferred == 0)
+        return;
+
+    // What lies before the last replayLength samples has left every stage by their end: the
+    // place moves over it, and the stages take the rest as they would have.
+    const auto replay = (int) std::min<int64_t> (deferred, replayLength);
+    position = (int) ((position + (deferred - replay) % period) % period);
+    deferred = 0;
+
+    const auto start = (recordWrite - replay) & recordMask;
+    const auto first = std::min (replay, recordMask + 1 - start);
+    takeIntoHistory (recorded.data() + start, first);
+    takeIntoHistory (recorded.data(), replay - first);
+}
+
+void PartitionedConvolution::takeIntoHistory (const float* input, int numSamples) noexcept
+{
     for (int done = 0; done < numSamples;)
     {
         const auto n = juce::jmin (numSamples - done, partitionSize - position % partitionSize);
