@@ -1,6 +1,7 @@
 // What a cab change costs the message thread: the engine build of one slot (decode, prepare,
 // resample, the IR's transforms, the priming), CPU time of the building thread, for factory IRs
-// changed in turn at 44.1, 48, 96 and 192 kHz and blocks of 64. Median, p99 and worst in ms.
+// changed in turn at 44.1, 48, 96 and 192 kHz and blocks of 64, in ms: the first build of each
+// IR at the rate in the process ("first") and every later one (median, p99 and worst).
 #include "ThreadClocks.h"
 
 #include "engine/cabpath/ConvolverSlot.h"
@@ -30,7 +31,7 @@ void EngineBuild (benchmark::State& state)
 
     juce::AudioBuffer<float> audio (1, block);
     const auto self = tonvik::bench::currentThreadId();
-    std::vector<double> buildMs;
+    std::vector<double> firstMs, buildMs;
     int next = 1;
 
     for (auto _ : state)
@@ -41,7 +42,8 @@ void EngineBuild (benchmark::State& state)
             slot.requestFactoryIR (next);
             const auto before = tonvik::bench::threadCpuSeconds (self);
             slot.serviceRequests();
-            buildMs.push_back (1000.0 * (tonvik::bench::threadCpuSeconds (self) - before));
+            const auto ms = 1000.0 * (tonvik::bench::threadCpuSeconds (self) - before);
+            (firstMs.size() < (size_t) numIRs ? firstMs : buildMs).push_back (ms);
 
             // The audio thread takes the engine and ends the crossfade; the old one is freed.
             for (int i = 0; i < 8; ++i)
@@ -54,11 +56,16 @@ void EngineBuild (benchmark::State& state)
         }
     }
 
-    std::sort (buildMs.begin(), buildMs.end());
-    const auto at = [&] (double q) { return buildMs[(size_t) std::min ((double) buildMs.size() - 1, q * (double) buildMs.size())]; };
-    state.counters["build_p50_ms"] = at (0.5);
-    state.counters["build_p99_ms"] = at (0.99);
-    state.counters["build_max_ms"] = buildMs.back();
+    const auto at = [] (std::vector<double> ms, double q)
+    {
+        std::sort (ms.begin(), ms.end());
+        return ms.empty() ? 0.0 : ms[(size_t) std::min ((double) ms.size() - 1, q * (double) ms.size())];
+    };
+    state.counters["first_p50_ms"] = at (firstMs, 0.5);
+    state.counters["first_max_ms"] = at (firstMs, 1.0);
+    state.counters["build_p50_ms"] = at (buildMs, 0.5);
+    state.counters["build_p99_ms"] = at (buildMs, 0.99);
+    state.counters["build_max_ms"] = at (buildMs, 1.0);
 }
 } // namespace
 

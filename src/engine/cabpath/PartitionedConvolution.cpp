@@ -93,6 +93,21 @@ int PartitionedConvolution::lengthAtRate (int numSamples, double irSampleRate, d
     return juce::roundToInt (juce::jmax (1.0, numSamples / (irSampleRate / sampleRate)));
 }
 
+bool PartitionedConvolution::irAtRate (const juce::AudioBuffer<float>& ir, double irSampleRate, double sampleRate,
+                                       juce::AudioBuffer<float>& out)
+{
+    if (! (irSampleRate > 0.0 && sampleRate > 0.0 && irSampleRate != sampleRate))
+    {
+        out = ir;
+        return true;
+    }
+
+    if (! resampleIR (ir, irSampleRate, sampleRate, out))
+        return false;
+    out.applyGain ((float) (irSampleRate / sampleRate));
+    return true;
+}
+
 PartitionedConvolution::PartitionedConvolution (int partition)
     : partitionSize (juce::nextPowerOfTwo (juce::jmax (1, partition)))
 {
@@ -121,13 +136,9 @@ void PartitionedConvolution::prepare (double sampleRate)
     if (loadedIR.getNumChannels() < 1 || loadedIR.getNumSamples() < 1)
         return;
 
-    auto ir = loadedIR;
-    if (loadedRate > 0.0 && sampleRate > 0.0 && loadedRate != sampleRate)
-    {
-        if (! resampleIR (loadedIR, loadedRate, sampleRate, ir))
-            return;
-        ir.applyGain ((float) (loadedRate / sampleRate));
-    }
+    juce::AudioBuffer<float> ir;
+    if (! irAtRate (loadedIR, loadedRate, sampleRate, ir))
+        return;
 
     irSize = ir.getNumSamples();
     const auto* taps = ir.getReadPointer (0);
