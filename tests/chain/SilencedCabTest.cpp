@@ -5,6 +5,7 @@
 // first sample after every event.
 #include "ChainFixture.h"
 #include "irlibrary/IRTestFiles.h"
+#include "support/UserCabJobs.h"
 
 #include <gtest/gtest.h>
 
@@ -26,29 +27,17 @@ struct Rig
 
     void set (const char* id, float value) { f.set (id, value); }
 
-    /** Waits for the user-IR jobs, then runs the processor's service as its timers would. */
-    void settleUserLibraries()
-    {
-        auto& p = *f.processor;
-        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-        while (p.userCabs.getNumJobs() > 0 && juce::Time::getMillisecondCounter() < deadline)
-            juce::Thread::sleep (1);
-        ASSERT_EQ (p.userCabs.getNumJobs(), 0);
-        f.service();
-        p.handleAsyncUpdate();
-    }
-
     void importUserIR (int cab)
     {
         f.processor->userCabs.importFiles (cab, { userIR });
-        settleUserLibraries();
+        settleUserCabJobs (*f.processor);
         ASSERT_GT (f.processor->cabEngines[0].getSlot (cab).getUserIndex(), 0);
     }
 
     void backToFactory (int cab)
     {
         f.processor->userCabs.resetCabToFactory (cab);
-        settleUserLibraries();
+        settleUserCabJobs (*f.processor);
     }
 
     void loadPreset (const juce::String& name)

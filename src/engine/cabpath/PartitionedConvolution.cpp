@@ -12,7 +12,7 @@ constexpr int largestPartition = 256;
 
 // A silenced engine whose history depends on at most this many of the newest samples only
 // records them; bringing it back transforms them in one call.
-constexpr int longestReplay = 32768;
+constexpr int longestReplay = 16384;
 
 // Each later part runs on partitions this many times larger than the part before it.
 constexpr int partitionGrowth = 8;
