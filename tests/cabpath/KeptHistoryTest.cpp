@@ -38,8 +38,8 @@ TEST (KeptHistory, AnEngineHeardAgainGivesWhatItWouldHaveGivenHadItRun)
         bool records; // the kept input is only recorded
     };
     const Case cases[] = {
-        { 5000, 64, 64, true },   { 5000, 128, 100, true }, { 2000, 256, 480, true },
-        { 9000, 64, 32, true },   { 60000, 64, 64, false }, { 60000, 128, 100, false },
+        { 5000, 64, 64, true },  { 5000, 128, 100, true }, { 2000, 256, 480, true },  { 3000, 64, 32, true },
+        { 9000, 64, 64, false }, { 60000, 64, 64, false }, { 60000, 128, 100, false },
     };
 
     constexpr double rate = 48000.0;

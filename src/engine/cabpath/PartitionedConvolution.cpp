@@ -12,7 +12,7 @@ constexpr int largestPartition = 256;
 
 // A silenced engine whose history depends on at most this many of the newest samples only
 // records them; bringing it back transforms them in one call.
-constexpr int longestReplay = 16384;
+constexpr int longestReplay = 8192;
 
 // Each later part runs on partitions this many times larger than the part before it.
 constexpr int partitionGrowth = 8;
@@ -34,6 +34,14 @@ bool runsImmediately (int firstTail) noexcept
 int firstTailStart (int firstTail) noexcept
 {
     return runsImmediately (firstTail) ? firstTail : 2 * firstTail;
+}
+
+/** A stage's history is its delay line and the two partitions in its windows, and a later
+    part's job lags one partition behind: once this many samples have gone through a stage,
+    nothing of what came before is left in it. */
+int settledAfter (const StageStorage& stage) noexcept
+{
+    return (stage.getNumPartitions() + 4) * stage.getSize();
 }
 
 int partitionsFor (int taps, int partition) noexcept
@@ -173,10 +181,6 @@ void PartitionedConvolution::prepare (double sampleRate)
 
 void PartitionedConvolution::prepareRecord()
 {
-    // A stage's history is its delay line and the two partitions in its windows, and a later
-    // part's job lags one partition behind: once this many samples have gone through a stage,
-    // nothing of what came before is left in it.
-    const auto settledAfter = [] (const StageStorage& stage) { return (stage.getNumPartitions() + 4) * stage.getSize(); };
     auto longest = settledAfter (head);
     for (const auto& tail : tails)
         longest = std::max (longest, settledAfter (tail));
@@ -273,15 +277,30 @@ void PartitionedConvolution::catchUp() noexcept
         return;
 
     // What lies before the last replayLength samples has left every stage by their end: the
-    // place moves over it, and the stages take the rest as they would have.
+    // place moves over it, and each stage takes as much of the rest as its history depends on.
     const auto replay = (int) std::min<int64_t> (deferred, replayLength);
-    position = (int) ((position + (deferred - replay) % period) % period);
-    deferred = 0;
+    const auto start = (int) ((position + (deferred - replay) % period) % period);
+    const auto firstRecorded = (recordWrite - replay) & recordMask;
+    replayInto (head, start, firstRecorded, replay);
+    for (auto& tail : tails)
+        replayInto (tail, start, firstRecorded, replay);
 
-    const auto start = (recordWrite - replay) & recordMask;
-    const auto first = std::min (replay, recordMask + 1 - start);
-    takeIntoHistory (recorded.data() + start, first);
-    takeIntoHistory (recorded.data(), replay - first);
+    position = (start + replay) % period;
+    deferred = 0;
+}
+
+template <typename Stage>
+void PartitionedConvolution::replayInto (Stage& stage, int start, int firstRecorded, int replay) noexcept
+{
+    const auto size = stage.getSize();
+    for (int done = std::max (0, replay - settledAfter (stage)); done < replay;)
+    {
+        const auto place = (start + done) % size;
+        const auto index = (firstRecorded + done) & recordMask;
+        const auto n = std::min ({ replay - done, size - place, recordMask + 1 - index });
+        stage.keepHistory (recorded.data() + index, n, place);
+        done += n;
+    }
 }
 
 void PartitionedConvolution::takeIntoHistory (const float* input, int numSamples) noexcept

@@ -74,6 +74,11 @@ private:
     void record (const float* input, int numSamples) noexcept;
     void catchUp() noexcept;
 
+    /** Feeds `stage` the newest of `replay` recorded samples, from the `firstRecorded`th, whose
+        first one has the place `start`. */
+    template <typename Stage>
+    void replayInto (Stage& stage, int start, int firstRecorded, int replay) noexcept;
+
     const int partitionSize;
     juce::AudioBuffer<float> loadedIR;
     double loadedRate = 0.0;
