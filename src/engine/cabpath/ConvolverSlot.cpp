@@ -490,6 +490,10 @@ void ConvolverSlot::reset()
 //==============================================================================
 void ConvolverSlot::takeHandOver() noexcept
 {
+    // Only this thread takes: a plain read spares the exchange in the blocks with nothing to take.
+    if (handOver.load (std::memory_order_acquire) == nullptr)
+        return;
+
     auto* record = handOver.exchange (nullptr, std::memory_order_acq_rel);
     if (record == nullptr)
         return;
