@@ -324,3 +324,38 @@ TEST (ConvolverSlot, EveryFactoryIRPlaysAsItsPreparedIR)
             ASSERT_NEAR (signal[(size_t) 2560 + (size_t) i], expected.getSample (0, i), 1.0e-5f) << entry.name << " at " << i;
     }
 }
+
+TEST (ConvolverSlot, AFactoryIRPickedAgainOrAtAnotherRatePlaysAsAFreshBuild)
+{
+    const auto& factory = getFactoryIRs();
+    if (factory.size() < 3)
+        GTEST_SKIP() << "no factory IRs embedded";
+
+    // The same entries in a catalogue of their own are built from scratch every time.
+    const std::vector<FactoryIR> fresh (factory.begin(), factory.end());
+
+    const auto impulseResponse = [] (const std::vector<FactoryIR>* catalogue, double rate, int index)
+    {
+        ConvolverSlot slot;
+        if (catalogue != nullptr)
+            slot.setFactoryCatalogue (*catalogue);
+        slot.prepare ({ rate, 256, 1 });
+        slot.loadInitialIRs (index);
+        EXPECT_TRUE (slot.hasInstalledEngine());
+
+        std::vector<float> signal ((size_t) (0.3 * rate), 0.0f);
+        signal[(size_t) (0.06 * rate)] = 1.0f; // after the fade-in
+        for (size_t start = 0; start < signal.size(); start += 256)
+        {
+            float* channels[] = { signal.data() + start };
+            juce::dsp::AudioBlock<float> block (channels, 1, std::min ((size_t) 256, signal.size() - start));
+            slot.process (juce::dsp::ProcessContextReplacing<float> (block));
+        }
+        return signal;
+    };
+
+    for (const auto rate : { 48000.0, 96000.0, 44100.0, 48000.0 })
+        for (const auto index : { 2, 3, 2 })
+            EXPECT_EQ (impulseResponse (nullptr, rate, index), impulseResponse (&fresh, rate, index))
+                << "IR " << index << " at " << rate << " Hz";
+}

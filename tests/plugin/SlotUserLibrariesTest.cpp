@@ -1,5 +1,6 @@
 #include "SlotFixture.h"
 #include "irlibrary/IRTestFiles.h"
+#include "support/UserCabJobs.h"
 
 namespace
 {
@@ -18,16 +19,7 @@ protected:
         scratch.write ("lib/b.wav", ir);
     }
 
-    /** Waits for the pool, then runs the processor's update as its timers would. */
-    static void settle (TonvikAudioProcessor& p)
-    {
-        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-        while (p.userCabs.getNumJobs() > 0 && juce::Time::getMillisecondCounter() < deadline)
-            juce::Thread::sleep (1);
-        ASSERT_EQ (p.userCabs.getNumJobs(), 0);
-        p.timerCallback();
-        p.handleAsyncUpdate();
-    }
+    static void settle (TonvikAudioProcessor& p) { tonvik::test::settleUserCabJobs (p); }
 
     static juce::StringArray pathsOf (TonvikAudioProcessor& p, int cabIndex)
     {

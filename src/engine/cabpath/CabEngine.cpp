@@ -341,8 +341,8 @@ bool CabEngine::isSilencedByBlend (int c) const noexcept
       starts from silence when switched back on.
     - A cab the blend has silenced (weight exactly 0) is not heard either, but the blend can bring
       it back at any block, and then it must sound as if it had been running: it keeps its
-      convolution history (the forward transforms) and skips the multiply-adds and inverse
-      transforms, which only make output. The stages after the convolution keep no history of
+      convolution history (a record of its newest input, or the forward transforms for long
+      IRs) and skips the multiply-adds and inverse transforms, which only make output. The stages after the convolution keep no history of
       their own while the delay stays at 0 and the level and polarity do not move; otherwise it
       runs as if heard.
     - Within a running cab, a delay settled at 0 skips its delay line (see delayWithRamp). */

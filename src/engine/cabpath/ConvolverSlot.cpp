@@ -3,6 +3,10 @@
 #include "engine/cabpath/IRPreparation.h"
 
 #include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
 
 namespace
 {
@@ -10,6 +14,68 @@ constexpr double fadeInSeconds = 0.05;
 constexpr int minimumCurveEntries = 2040;
 constexpr int minimumStaggeredTailPeriod = 4096;
 
+/** The built-in factory IRs decoded, normalised and brought to a session rate, the most recent
+    kept for the process up to a bound on their size: every channel builds the same IR for a cab
+    change, and users go back and forth between cabs. Never used on the audio thread. */
+class FactoryIRsAtRate
+{
+public:
+    static FactoryIRsAtRate& instance()
+    {
+        static FactoryIRsAtRate cache;
+        return cache;
+    }
+
+    /** The IR of `entry` as an engine at `sampleRate` plays it; nullptr when it cannot be read. */
+    std::shared_ptr<const juce::AudioBuffer<float>> get (const FactoryIR& entry, double sampleRate)
+    {
+        const Key key { entry.data, sampleRate };
+        {
+            const std::lock_guard<std::mutex> hold (lock);
+            if (auto found = irs.find (key); found != irs.end())
+            {
+                found->second.lastUse = ++uses;
+                return found->second.ir;
+            }
+        }
+
+        juce::AudioBuffer<float> decoded;
+        double irSampleRate = 0.0;
+        auto atRate = std::make_shared<juce::AudioBuffer<float>>();
+        if (! decodeEmbeddedWav (entry.data, entry.size, decoded, irSampleRate) || ! normaliseIR (decoded, irSampleRate)
+            || ! PartitionedConvolution::irAtRate (decoded, irSampleRate, sampleRate, *atRate))
+            return {};
+
+        const std::lock_guard<std::mutex> hold (lock);
+        irs[key] = { atRate, ++uses };
+        keptSamples += (size_t) atRate->getNumSamples();
+        while (keptSamples > maxKeptSamples && irs.size() > 1)
+        {
+            auto oldest = irs.begin();
+            for (auto i = irs.begin(); i != irs.end(); ++i)
+                if (i->second.lastUse < oldest->second.lastUse)
+                    oldest = i;
+            keptSamples -= (size_t) oldest->second.ir->getNumSamples();
+            irs.erase (oldest);
+        }
+        return atRate;
+    }
+
+private:
+    static constexpr size_t maxKeptSamples = size_t { 1 } << 20;
+
+    using Key = std::pair<const void*, double>;
+    struct Entry
+    {
+        std::shared_ptr<const juce::AudioBuffer<float>> ir;
+        uint64_t lastUse = 0;
+    };
+
+    std::mutex lock;
+    std::map<Key, Entry> irs;
+    size_t keptSamples = 0;
+    uint64_t uses = 0;
+};
 } // namespace
 
 //==============================================================================
@@ -219,6 +285,15 @@ std::unique_ptr<ConvolverSlot::Engine> ConvolverSlot::makeFactoryEngine (int ind
         return {};
 
     const auto& entry = factory[(size_t) clampIndex (index) - 1];
+    if (&factory == &getFactoryIRs())
+    {
+        const auto atRate = FactoryIRsAtRate::instance().get (entry, spec.sampleRate);
+        if (atRate == nullptr)
+            return {};
+        auto ir = *atRate;
+        return makeEngine (std::move (ir), spec.sampleRate);
+    }
+
     juce::AudioBuffer<float> ir;
     double irSampleRate = 0.0;
     if (! decodeEmbeddedWav (entry.data, entry.size, ir, irSampleRate) || ! normaliseIR (ir, irSampleRate))
@@ -415,6 +490,10 @@ void ConvolverSlot::reset()
 //==============================================================================
 void ConvolverSlot::takeHandOver() noexcept
 {
+    // Only this thread takes: a plain read spares the exchange in the blocks with nothing to take.
+    if (handOver.load (std::memory_order_acquire) == nullptr)
+        return;
+
     auto* record = handOver.exchange (nullptr, std::memory_order_acq_rel);
     if (record == nullptr)
         return;

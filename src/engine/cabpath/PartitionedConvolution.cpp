@@ -10,6 +10,10 @@ namespace
 constexpr int smallestPartition = 64;
 constexpr int largestPartition = 256;
 
+// A silenced engine whose history depends on at most this many of the newest samples only
+// records them; bringing it back transforms them in one call.
+constexpr int longestReplay = 8192;
+
 // Each later part runs on partitions this many times larger than the part before it.
 constexpr int partitionGrowth = 8;
 
@@ -30,6 +34,14 @@ bool runsImmediately (int firstTail) noexcept
 int firstTailStart (int firstTail) noexcept
 {
     return runsImmediately (firstTail) ? firstTail : 2 * firstTail;
+}
+
+/** A stage's history is its delay line and the two partitions in its windows, and a later
+    part's job lags one partition behind: once this many samples have gone through a stage,
+    nothing of what came before is left in it. */
+int settledAfter (const StageStorage& stage) noexcept
+{
+    return (stage.getNumPartitions() + 4) * stage.getSize();
 }
 
 int partitionsFor (int taps, int partition) noexcept
@@ -89,6 +101,21 @@ int PartitionedConvolution::lengthAtRate (int numSamples, double irSampleRate, d
     return juce::roundToInt (juce::jmax (1.0, numSamples / (irSampleRate / sampleRate)));
 }
 
+bool PartitionedConvolution::irAtRate (const juce::AudioBuffer<float>& ir, double irSampleRate, double sampleRate,
+                                       juce::AudioBuffer<float>& out)
+{
+    if (! (irSampleRate > 0.0 && sampleRate > 0.0 && irSampleRate != sampleRate))
+    {
+        out = ir;
+        return true;
+    }
+
+    if (! resampleIR (ir, irSampleRate, sampleRate, out))
+        return false;
+    out.applyGain ((float) (irSampleRate / sampleRate));
+    return true;
+}
+
 PartitionedConvolution::PartitionedConvolution (int partition)
     : partitionSize (juce::nextPowerOfTwo (juce::jmax (1, partition)))
 {
@@ -108,17 +135,18 @@ void PartitionedConvolution::prepare (double sampleRate)
     pieceInput.assign ((size_t) partitionSize, 0.0f);
     period = partitionSize;
     position = 0;
+    replayLength = 0;
+    deferred = 0;
+    recordWrite = 0;
+    recordMask = 0;
+    std::vector<float>().swap (recorded);
 
     if (loadedIR.getNumChannels() < 1 || loadedIR.getNumSamples() < 1)
         return;
 
-    auto ir = loadedIR;
-    if (loadedRate > 0.0 && sampleRate > 0.0 && loadedRate != sampleRate)
-    {
-        if (! resampleIR (loadedIR, loadedRate, sampleRate, ir))
-            return;
-        ir.applyGain ((float) (loadedRate / sampleRate));
-    }
+    juce::AudioBuffer<float> ir;
+    if (! irAtRate (loadedIR, loadedRate, sampleRate, ir))
+        return;
 
     irSize = ir.getNumSamples();
     const auto* taps = ir.getReadPointer (0);
@@ -128,6 +156,7 @@ void PartitionedConvolution::prepare (double sampleRate)
     if (tailPartition == 0)
     {
         head.build (taps, irSize, partitionSize);
+        prepareRecord();
         built = true;
         return;
     }
@@ -146,7 +175,22 @@ void PartitionedConvolution::prepare (double sampleRate)
         tailPartition = next;
     }
 
+    prepareRecord();
     built = true;
+}
+
+void PartitionedConvolution::prepareRecord()
+{
+    auto longest = settledAfter (head);
+    for (const auto& tail : tails)
+        longest = std::max (longest, settledAfter (tail));
+
+    if (longest > longestReplay)
+        return;
+
+    replayLength = longest;
+    recorded.assign ((size_t) juce::nextPowerOfTwo (longest), 0.0f);
+    recordMask = (int) recorded.size() - 1;
 }
 
 int PartitionedConvolution::getTailPeriod() const noexcept
@@ -158,6 +202,9 @@ void PartitionedConvolution::reset() noexcept
 {
     if (! built)
         return;
+    // The place moves on as if the recorded input had been taken.
+    position = (int) ((position + deferred % period) % period);
+    deferred = 0;
     head.clear();
     for (auto& tail : tails)
         tail.clear();
@@ -187,6 +234,7 @@ void PartitionedConvolution::process (const juce::dsp::AudioBlock<float>& block)
         return;
     }
 
+    catchUp();
     for (int done = 0; done < numSamples;)
     {
         const auto n = juce::jmin (numSamples - done, partitionSize - position % partitionSize);
@@ -197,9 +245,66 @@ void PartitionedConvolution::process (const juce::dsp::AudioBlock<float>& block)
 
 void PartitionedConvolution::keepHistory (const float* input, int numSamples) noexcept
 {
-    if (! built)
+    if (! built || numSamples <= 0)
         return;
 
+    if (replayLength > 0)
+        record (input, numSamples);
+    else
+        takeIntoHistory (input, numSamples);
+}
+
+void PartitionedConvolution::record (const float* input, int numSamples) noexcept
+{
+    const auto capacity = recordMask + 1;
+    if (numSamples > capacity)
+    {
+        deferred += numSamples - capacity;
+        input += numSamples - capacity;
+        numSamples = capacity;
+    }
+
+    const auto first = std::min (numSamples, capacity - recordWrite);
+    std::copy (input, input + first, recorded.begin() + recordWrite);
+    std::copy (input + first, input + numSamples, recorded.begin());
+    recordWrite = (recordWrite + numSamples) & recordMask;
+    deferred += numSamples;
+}
+
+void PartitionedConvolution::catchUp() noexcept
+{
+    if (deferred == 0)
+        return;
+
+    // What lies before the last replayLength samples has left every stage by their end: the
+    // place moves over it, and each stage takes as much of the rest as its history depends on.
+    const auto replay = (int) std::min<int64_t> (deferred, replayLength);
+    const auto start = (int) ((position + (deferred - replay) % period) % period);
+    const auto firstRecorded = (recordWrite - replay) & recordMask;
+    replayInto (head, start, firstRecorded, replay);
+    for (auto& tail : tails)
+        replayInto (tail, start, firstRecorded, replay);
+
+    position = (start + replay) % period;
+    deferred = 0;
+}
+
+template <typename Stage>
+void PartitionedConvolution::replayInto (Stage& stage, int start, int firstRecorded, int replay) noexcept
+{
+    const auto size = stage.getSize();
+    for (int done = std::max (0, replay - settledAfter (stage)); done < replay;)
+    {
+        const auto place = (start + done) % size;
+        const auto index = (firstRecorded + done) & recordMask;
+        const auto n = std::min ({ replay - done, size - place, recordMask + 1 - index });
+        stage.keepHistory (recorded.data() + index, n, place);
+        done += n;
+    }
+}
+
+void PartitionedConvolution::takeIntoHistory (const float* input, int numSamples) noexcept
+{
     for (int done = 0; done < numSamples;)
     {
         const auto n = juce::jmin (numSamples - done, partitionSize - position % partitionSize);

@@ -4,6 +4,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 /** A zero-latency convolution engine whose cost follows its IR and a fixed partition size,
@@ -23,6 +25,11 @@ public:
 
     /** Length in samples of an IR of `numSamples` at `irSampleRate` once resampled to `sampleRate`. */
     static int lengthAtRate (int numSamples, double irSampleRate, double sampleRate) noexcept;
+
+    /** Off the audio thread: `ir` as an engine at `sampleRate` plays it, resampled and scaled by
+        the ratio of the rates as the framework's engine does; false when it cannot be resampled. */
+    static bool irAtRate (const juce::AudioBuffer<float>& ir, double irSampleRate, double sampleRate,
+                          juce::AudioBuffer<float>& out);
 
     explicit PartitionedConvolution (int partitionSize);
 
@@ -44,10 +51,15 @@ public:
     /** Convolves the one-channel block in place; any length. */
     void process (const juce::dsp::AudioBlock<float>& block) noexcept;
 
-    /** For an engine nobody hears: takes `numSamples` of input into the history (forward
-        transforms only) and gives no output, so that the next process call gives exactly what
-        it would have given had this been a process call. */
+    /** For an engine nobody hears: takes `numSamples` of input into the history and gives no
+        output, so that the next process call gives exactly what it would have given had this
+        been a process call. While the input that the history depends on fits the engine's
+        record, it is only recorded, and the next process call transforms what it needs of it. */
     void keepHistory (const float* input, int numSamples) noexcept;
+
+    /** Samples the next process call would take from the record into the history; 0 when the
+        history is up to date. */
+    int getDeferredSamples() const noexcept { return (int) std::min<int64_t> (deferred, replayLength); }
 
     int getCurrentIRSize() const noexcept { return irSize; }
     int getPartitionSize() const noexcept { return partitionSize; }
@@ -57,6 +69,15 @@ public:
 
 private:
     void processPiece (float* samples, int numSamples) noexcept;
+    void prepareRecord();
+    void takeIntoHistory (const float* input, int numSamples) noexcept;
+    void record (const float* input, int numSamples) noexcept;
+    void catchUp() noexcept;
+
+    /** Feeds `stage` the newest of `replay` recorded samples, from the `firstRecorded`th, whose
+        first one has the place `start`. */
+    template <typename Stage>
+    void replayInto (Stage& stage, int start, int firstRecorded, int replay) noexcept;
 
     const int partitionSize;
     juce::AudioBuffer<float> loadedIR;
@@ -69,6 +90,15 @@ private:
     int period = 1;   // the largest partition: every place repeats after it
     int position = 0; // within `period`
     bool built = false;
+
+    // The newest input not yet taken into the history, when the engine keeps it lazily: only
+    // the last `replayLength` samples of it decide the history, which a ring of at least that
+    // many holds (0: the history is kept as the input comes).
+    std::vector<float> recorded;
+    int recordMask = 0;
+    int recordWrite = 0;
+    int replayLength = 0;
+    int64_t deferred = 0;
 
     JUCE_DECLARE_NON_COPYABLE (PartitionedConvolution)
 };
