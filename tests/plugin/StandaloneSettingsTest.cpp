@@ -3,6 +3,8 @@
 // allows, values stored as XML text included. The check never waits on a FIFO.
 #include "plugin/StandaloneSettingsCheck.h"
 
+#include <juce_data_structures/juce_data_structures.h>
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
