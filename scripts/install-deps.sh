@@ -10,6 +10,7 @@ packages=(
   libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxtst-dev
   libgl-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev libsoxr-dev libzita-convolver-dev
+  liblilv-dev
   xvfb xauth libgtk-3-0
   fonts-dejavu-core fonts-noto-cjk
   clang libclang-rt-14-dev
