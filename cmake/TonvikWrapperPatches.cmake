@@ -10,6 +10,8 @@
 #    editor asks for is the smallest until the host's window has grown to it.
 #  - LV2: the TTL's scale points carry plain parameter values (0, 1, 2 for a choice
 #    of three), matching lv2:minimum and lv2:maximum.
+#  - LV2: deleting an instance keeps the message thread's callbacks out until its processor
+#    and the wrapper's listeners to it are gone, whatever thread the host deletes it on.
 #  - Linux message thread of the LV2 wrapper (and of VST3 until the host lends its run
 #    loop): waits for messages and descriptor events instead of waking every millisecond,
 #    and leaves the X connection to the first editor instead of opening it at start.
@@ -131,6 +133,10 @@ function(tonvik_patch_plugin_wrappers)
         "        messageThread->processPendingEvents();\n        releaseHeldSizeWhenShown();\n       #endif\n    }\n")
     _tonvik_replace_once(lv2 "#include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>"
         "#include <juce_events/native/juce_linux_EventLoopInternal.h>\n#include \"../utility/juce_LinuxMessageThread.h\"")
+    file(READ "${patches}/Lv2TeardownExclusion.inc" lv2_teardown)
+    _tonvik_replace_once(lv2 "    std::unique_ptr<AudioProcessor> processor = createProcessorInstance();\n"
+        "${lv2_teardown}    std::unique_ptr<AudioProcessor> processor = createProcessorInstance();\n")
+    _tonvik_replace_once(lv2 "#include <fstream>\n" "#include <fstream>\n#include \"plugin/MessageThreadExclusion.h\"\n")
     tonvik_write_if_changed("${copy}/LV2/juce_LV2_Client.cpp" "${lv2}")
 
     file(READ "${original}/utility/juce_LinuxMessageThread.h" message_thread)
