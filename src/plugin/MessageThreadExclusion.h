@@ -10,8 +10,9 @@ namespace zelmora::rt
     thread (or a thread that already holds the framework's message-manager lock) it needs to do
     nothing; elsewhere it takes that lock, which parks the message thread between two callbacks.
 
-    A message thread that does not answer within `giveUpMs` (stuck, or waiting for the caller)
-    is given up on instead of waited for without end; nor is one that no longer dispatches. */
+    A message thread that has stopped dispatching is not waited for, and one that does not answer
+    within `giveUpMs` (stuck, or waiting for the caller) is given up on: the caller then goes on
+    without the exclusion rather than hang. */
 class MessageThreadExclusion
 {
 public:
@@ -23,9 +24,6 @@ public:
     /** Returns once no callback runs on the message thread and none can start until release. */
     void acquire();
     void release() noexcept;
-
-    /** False where the message thread was given up on. */
-    bool excludesMessageThread() const noexcept { return excluded; }
 
 private:
     std::unique_ptr<juce::MessageManager::Lock> lock;
