@@ -20,6 +20,8 @@
 #    restored state, another slot) and in answer to patch:Get.
 #  - LV2 metadata: no preset without a name, the maintainer's address as mailto: or
 #    none, the UI's extension data and optional features as LV2 defines them.
+#  - LV2: deleting an instance keeps the message thread's callbacks out until its processor
+#    and the wrapper's listeners to it are gone, whatever thread the host deletes it on.
 #  - Linux message thread of the LV2 wrapper (and of VST3 until the host lends its run
 #    loop): waits for messages and descriptor events instead of waking every millisecond,
 #    and leaves the X connection to the first editor instead of opening it at start.
@@ -261,6 +263,10 @@ function(tonvik_patch_plugin_wrappers)
                              "static const LV2_Descriptor* juceLv2Descriptor (uint32_t index)")
     file(READ "${patches}/Lv2EntryGuards.inc" lv2_entry_guards)
     _tonvik_replace_once(lv2 "LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor (uint32_t index)\n" "${lv2_entry_guards}")
+    file(READ "${patches}/Lv2TeardownExclusion.inc" lv2_teardown)
+    _tonvik_replace_once(lv2 "    std::unique_ptr<AudioProcessor> processor = createProcessorInstance();\n"
+        "${lv2_teardown}    std::unique_ptr<AudioProcessor> processor = createProcessorInstance();\n")
+    _tonvik_replace_once(lv2 "#include <fstream>\n" "#include <fstream>\n#include \"plugin/MessageThreadExclusion.h\"\n")
     tonvik_write_if_changed("${copy}/LV2/juce_LV2_Client.cpp" "${lv2}")
 
     file(READ "${original}/utility/juce_LinuxMessageThread.h" message_thread)

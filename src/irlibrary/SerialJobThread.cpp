@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+void (*SerialJobThread::whileWaitingForRunningJob)() = nullptr;
+
 SerialJobThread::SerialJobThread (const juce::String& name) : juce::Thread (name)
 {
 }
@@ -48,7 +50,14 @@ void SerialJobThread::cancelAllAndWait()
         jobs.pop_back();
     }
 
-    changed.wait (guard, [this] { return jobs.empty(); });
+    changed.wait (guard, [this]
+    {
+        if (jobs.empty())
+            return true;
+        if (whileWaitingForRunningJob != nullptr)
+            whileWaitingForRunningJob();
+        return false;
+    });
     guard.unlock();
 }
 

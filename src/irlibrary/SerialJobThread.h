@@ -29,6 +29,10 @@ public:
     /** Jobs queued or running. */
     int getNumJobs() const;
 
+    /** Tests only: called by cancelAllAndWait, under its lock, each time it finds that the
+        running job has not returned yet. */
+    static void (*whileWaitingForRunningJob)();
+
 private:
     void run() override;
 

@@ -167,6 +167,8 @@ void MessageThreadPoller::timerCallback()
 void MessageThreadPoller::sleepUnlessRequested()
 {
     stopTimer();
+    if (beforeFallingAsleep != nullptr)
+        beforeFallingAsleep();
     awake.store (false);
     // A requester that saw the poller awake just before has not woken it: look once more.
     if (pending.load() && ! awake.exchange (true) && started.load())

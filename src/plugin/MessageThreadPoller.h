@@ -45,6 +45,10 @@ public:
 
     std::atomic<bool> pending { false };
 
+    /** Tests only: runs in a tick that is putting the poller to sleep, after the tick found no
+        request and before the poller counts as asleep. */
+    std::function<void()> beforeFallingAsleep;
+
 private:
     friend class MessageThreadWaker;
 

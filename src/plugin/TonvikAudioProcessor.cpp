@@ -91,6 +91,9 @@ TonvikAudioProcessor::TonvikAudioProcessor()
 
 TonvikAudioProcessor::~TonvikAudioProcessor()
 {
+    // In an LV2 host the message thread is the wrapper's own, not the deleting one: stopping a
+    // timer or cancelling an update there does not wait for a callback already running.
+    MessageThreadExclusion::acquire();
     userCabs.shutdown();
 
     for (auto* cutoff : cutoffParameters)

@@ -6,6 +6,7 @@
 #include "engine/dsp/UnmudStage.h"
 #include "engine/CabParamSnapshot.h"
 #include "engine/CutoffParameter.h"
+#include "plugin/MessageThreadExclusion.h"
 #include "plugin/MessageThreadPoller.h"
 #include "engine/ParameterIds.h"
 #include "plugin/CheckedStateRestore.h"
@@ -23,7 +24,8 @@
 #include <vector>
 
 /** The plug-in's processor. Its members are defined in several files of this folder:
-    - TonvikAudioProcessor.cpp: construction and teardown, bus layouts, tail, the raw-value
+    - TonvikAudioProcessor.cpp: construction and teardown (which keeps the message thread's
+      callbacks out from its start until the last base class is gone, whatever thread deletes), bus layouts, tail, the raw-value
       mirror, the cab parameter snapshot, createEditor (which calls the editor folder's
       createEditorFor, declared in EditorFactory.h);
     - SignalChain.cpp: prepareToPlay, processBlock, releaseResources and the cab and room steps
@@ -34,7 +36,8 @@
       SlotCopying.cpp: slot payloads, paste and copy; HostStateBlock.cpp: host state save and
       restore; PresetHooks.cpp: the preset manager's hooks;
     - GuardedEntries.cpp: the entry points hosts call, which stop every exception. */
-class TonvikAudioProcessor : public juce::AudioProcessor,
+class TonvikAudioProcessor : private zelmora::rt::MessageThreadExclusion, // first: released after every other part is gone
+                             public juce::AudioProcessor,
                              public juce::ChangeBroadcaster,
                              public juce::AsyncUpdater,
                              public juce::Timer,

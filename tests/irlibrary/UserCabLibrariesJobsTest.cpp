@@ -254,3 +254,45 @@ TEST (UserCabLibrariesJobs, DeletionWhileRealImportsRun)
         libs.reset();
     }
 }
+
+namespace
+{
+juce::WaitableEvent* deletionIsWaiting = nullptr;
+void signalDeletionIsWaiting() { deletionIsWaiting->signal(); }
+} // namespace
+
+// The job is held inside its run until the shutdown or the deletion waits for it, and lets go only
+// then: whichever returns first, the job or the caller, is seen for certain.
+TEST (UserCabLibrariesJobs, ShutdownAndDeletionReturnOnlyOnceTheRunningJobHasReturned)
+{
+    for (const bool deleteIt : { false, true })
+    {
+        SCOPED_TRACE (deleteIt ? "deletion" : "shutdown");
+        juce::WaitableEvent entered, waiting;
+        std::atomic<bool> bodyEnded { false }, released { false };
+
+        auto libs = std::make_unique<UserCabLibraries>();
+        const auto generation = libs->beginRequest (0);
+        libs->submitLinkedJob ([&, generation, slow = std::make_shared<SlowRelease> (0, released)] (JobHost& host)
+        {
+            entered.signal();
+            waiting.wait (3000);
+            host.shouldStop (0, generation);
+            bodyEnded = true;
+        });
+        ASSERT_TRUE (entered.wait (10000));
+
+        deletionIsWaiting = &waiting;
+        SerialJobThread::whileWaitingForRunningJob = signalDeletionIsWaiting;
+        if (deleteIt)
+            libs.reset();
+        else
+            libs->shutdown();
+        const bool endedFirst = bodyEnded.load(), releasedFirst = released.load();
+        SerialJobThread::whileWaitingForRunningJob = nullptr;
+        libs.reset();
+
+        EXPECT_TRUE (endedFirst) << "returned before the job did";
+        EXPECT_TRUE (releasedFirst) << "returned before the job was deleted";
+    }
+}

@@ -183,3 +183,27 @@ TEST (MessageThreadPoller, NoRequestIsLostWhileThePollerFallsAsleep)
     requester.join();
     EXPECT_FALSE (lost.load());
 }
+
+// The window that the test above reaches only by chance: a request from another thread after the
+// tick found none, while the poller still counts as awake, wakes nobody itself.
+TEST (MessageThreadPoller, ARequestLandingAsThePollerFallsAsleepIsServed)
+{
+    std::atomic<int> runs { 0 };
+    MessageThreadPoller poller ([&] { runs.fetch_add (1); });
+    int sleeps = 0;
+    poller.beforeFallingAsleep = [&]
+    {
+        if (sleeps++ == 0)
+        {
+            std::thread audioLike ([&] { poller.request(); });
+            audioLike.join();
+        }
+    };
+    poller.start (16);
+
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return runs.load() > 0; }, giveUpMs));
+    EXPECT_EQ (runs.load(), 1);
+    pumpUntilAsleep (poller);
+    EXPECT_EQ (runs.load(), 1);
+    EXPECT_EQ (sleeps, 2);
+}
