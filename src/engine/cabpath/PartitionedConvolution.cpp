@@ -113,7 +113,7 @@ void PartitionedConvolution::prepare (double sampleRate)
         return;
 
     auto ir = loadedIR;
-    if (loadedRate > 0.0 && sampleRate > 0.0 && loadedRate != sampleRate)
+    if (loadedRate > 0.0 && sampleRate > 0.0)
     {
         if (! resampleIR (loadedIR, loadedRate, sampleRate, ir))
             return;
