@@ -290,7 +290,9 @@ TEST (EngineReset, ResetAnywhereStartsFromSilence)
         run (before);
         engine.reset();
         const auto output = run (after);
-        const auto reference = convolveOffline (after, ir.getReadPointer (0), (size_t) ir.getNumSamples());
+        juce::AudioBuffer<float> played; // the engine plays every IR through the band limit
+        ASSERT_TRUE (resampleIR (ir, rate, rate, played));
+        const auto reference = convolveOffline (after, played.getReadPointer (0), (size_t) played.getNumSamples());
 
         double errorEnergy = 0.0, referenceEnergy = 0.0;
         for (size_t i = 0; i < output.size(); ++i)
