@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 
 using namespace tonvik::test;
@@ -80,14 +81,14 @@ std::vector<float> playedImpulseResponse (double rate, CabChoice cab1, double se
     return response;
 }
 
-/** Power spectrum |X(f)|^2 of `x` zero-padded to at least 2 s, on bins of rate / size (under 0.5 Hz
-    at every rate, so that bands of files and of what is played at other rates hold as many). */
+/** Power spectrum |X(f)|^2 of `x` zero-padded to at least `seconds` (2 s: bins under 0.5 Hz at every
+    rate, so that bands of files and of what is played at other rates hold as many), on bins of rate / size. */
 struct Spectrum
 {
-    Spectrum (const std::vector<float>& x, double rateIn) : rate (rateIn)
+    Spectrum (const std::vector<float>& x, double rateIn, double seconds = 2.0) : rate (rateIn)
     {
         int order = 16;
-        while ((1 << order) < (int) x.size() || (1 << order) < 2.0 * rate)
+        while ((1 << order) < (int) x.size() || (1 << order) < seconds * rate)
             ++order;
         size = 1 << order;
         std::vector<float> data ((size_t) size * 2, 0.0f);
@@ -293,6 +294,7 @@ TEST (ResampledIRs, KeepEveryFactoryCabsBandsAtEverySessionRate)
         { 44100.0, 176400.0 }, { 44100.0, 192000.0 }, { 48000.0, 44100.0 }, { 96000.0, 48000.0 },
     };
 
+    std::map<double, std::vector<std::vector<double>>> bandsOfFilesAt; // by file rate, in catalogue order
     for (const auto& c : cases)
     {
         CabCore::UserIRBank bank;
@@ -300,14 +302,18 @@ TEST (ResampledIRs, KeepEveryFactoryCabsBandsAtEverySessionRate)
         if (user)
             publishFactorySamplesAt (bank, c.fileRate);
 
+        auto& fileBands = bandsOfFilesAt[c.fileRate];
         Deviation worst;
         std::string worstCab;
         for (const auto& entry : factory)
         {
-            double rate = 0.0;
-            const auto file = fileSamples (entry, rate);
+            if (fileBands.size() < (size_t) entry.index)
+            {
+                double rate = 0.0;
+                fileBands.push_back (sixthOctaveBands (Spectrum (fileSamples (entry, rate), c.fileRate)));
+            }
             const auto played = preparedAsPlayed (entry.index, user ? entry.index : 0, &bank, c.fileRate, c.rate);
-            const auto d = largestDeviation (sixthOctaveBands (Spectrum (played, c.rate)), sixthOctaveBands (Spectrum (file, c.fileRate)));
+            const auto d = largestDeviation (sixthOctaveBands (Spectrum (played, c.rate)), fileBands[(size_t) entry.index - 1]);
             if (std::abs (d.db) > std::abs (worst.db))
                 worstCab = entry.name.toStdString();
             worst.takeLarger (d);
@@ -367,14 +373,14 @@ TEST (ResampledIRs, KeepTheFactoryCabsAsLoudAtEveryRate)
 
     std::vector<double> native;
     for (const auto& entry : factory)
-        native.push_back (Spectrum (preparedAsPlayed (entry.index, 0, nullptr, 44100.0, 44100.0), 44100.0).aWeightedDb());
+        native.push_back (Spectrum (preparedAsPlayed (entry.index, 0, nullptr, 44100.0, 44100.0), 44100.0, 0.0).aWeightedDb());
 
     for (const auto rate : { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 })
     {
         double lowest = 1.0e9, highest = -1.0e9, moved = 0.0;
         for (const auto& entry : factory)
         {
-            const auto loudness = Spectrum (preparedAsPlayed (entry.index, 0, nullptr, 44100.0, rate), rate).aWeightedDb();
+            const auto loudness = Spectrum (preparedAsPlayed (entry.index, 0, nullptr, 44100.0, rate), rate, 0.0).aWeightedDb();
             lowest = std::min (lowest, loudness);
             highest = std::max (highest, loudness);
             moved = std::max (moved, std::abs (loudness - native[(size_t) entry.index - 1]));
