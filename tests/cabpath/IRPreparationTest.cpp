@@ -352,6 +352,8 @@ TEST (IRResample, MovesEverySampleByTheSameDelayUpToTheLast)
     EXPECT_FALSE (resampleIR (one, 0.0, 48000.0, out));
     EXPECT_FALSE (resampleIR (one, 44100.0, -1.0, out));
     EXPECT_FALSE (resampleIR (juce::AudioBuffer<float>(), 44100.0, 48000.0, out));
+    EXPECT_FALSE (resampleIR (one, std::nan (""), 48000.0, out));
+    EXPECT_FALSE (resampleIR (one, 1.0e9, 48000.0, out));
 }
 
 TEST (IRFetch, PlaysThePreparedIRThroughTheBandLimitAtTheTargetRate)

@@ -21,6 +21,7 @@ constexpr double logMagnitudeFloor = 3.16e-8; // -150 dB: the prototype's stopba
 // fraction with a small enough denominator, else this many, interpolated.
 constexpr int interpolatedPhases = 1024;
 constexpr int64_t largestExactBank = 1 << 20; // floats
+constexpr int64_t largestBank = 1 << 24;      // beyond any rate a host or a file uses
 constexpr int64_t largestOutput = 1 << 28;
 
 double besselI0 (double x) noexcept
@@ -226,6 +227,8 @@ bool resample (const juce::AudioBuffer<float>& in, double inputRate, double outp
 
     const auto phases = plan.exact ? plan.phases : (int64_t) interpolatedPhases;
     const auto rows = (int) (plan.exact ? phases : phases + 1);
+    if ((int64_t) rows * taps > largestBank)
+        return false;
     const auto bank = phaseBank (rows, phases, taps, inputRate, scale);
 
     const auto lastIndex = plan.exact ? (int64_t) (outputLength - 1) * plan.step / plan.phases

@@ -48,6 +48,7 @@ double delayFor (double inputRate, double outputRate) noexcept;
     of `outputRate`: sample n of the input lands at n * outputRate / inputRate plus the delay,
     amplitudes as they are (a constant stays that constant). The output runs until the
     filter's response to the last input sample has ended. False when a rate is not positive
-    or finite, or `in` is empty. */
+    or finite, `in` is empty, or the rates are far beyond audio ones (the filter would span
+    millions of samples). */
 bool resample (const juce::AudioBuffer<float>& in, double inputRate, double outputRate, juce::AudioBuffer<float>& out);
 } // namespace bandlimit
