@@ -73,9 +73,9 @@ void IRResampleLibsoxr (benchmark::State& state)
     }
     state.SetLabel (caseName ((int) state.range (0)));
 }
-BENCHMARK (IRResampleLibsoxr)->Name ("ir_resample_libsoxr")->ArgName ("case")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (IRResampleLibsoxr)->Name ("ir_resample_libsoxr")->ArgName ("case")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->MeasureProcessCPUTime();
 #endif
 
 } // namespace
 
-BENCHMARK (IRResample)->Name ("ir_resample")->ArgName ("case")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (IRResample)->Name ("ir_resample")->ArgName ("case")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->MeasureProcessCPUTime();

@@ -6,6 +6,11 @@
 #include <complex>
 #include <cstdint>
 #include <numeric>
+#include <algorithm>
+
+#if defined(__x86_64__)
+ #include <immintrin.h>
+#endif
 
 namespace
 {
@@ -88,7 +93,7 @@ std::vector<double> minimumPhaseOf (const std::vector<double>& taps)
     return { data.begin(), data.begin() + (std::ptrdiff_t) taps.size() };
 }
 
-float dot (const float* a, const float* b, int n) noexcept
+float dotPortable (const float* a, const float* b, int n) noexcept
 {
     float sums[8] = {};
     int i = 0;
@@ -99,6 +104,45 @@ float dot (const float* a, const float* b, int n) noexcept
     for (; i < n; ++i)
         total += a[i] * b[i];
     return total + ((sums[0] + sums[4]) + (sums[1] + sums[5])) + ((sums[2] + sums[6]) + (sums[3] + sums[7]));
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+ #define TONVIK_DOT_AVX2 1
+__attribute__ ((target ("avx2,fma"))) float dotAvx2 (const float* a, const float* b, int n) noexcept
+{
+    auto s0 = _mm256_setzero_ps(), s1 = _mm256_setzero_ps(), s2 = _mm256_setzero_ps(), s3 = _mm256_setzero_ps();
+    int i = 0;
+    for (; i + 32 <= n; i += 32)
+    {
+        s0 = _mm256_fmadd_ps (_mm256_loadu_ps (a + i), _mm256_loadu_ps (b + i), s0);
+        s1 = _mm256_fmadd_ps (_mm256_loadu_ps (a + i + 8), _mm256_loadu_ps (b + i + 8), s1);
+        s2 = _mm256_fmadd_ps (_mm256_loadu_ps (a + i + 16), _mm256_loadu_ps (b + i + 16), s2);
+        s3 = _mm256_fmadd_ps (_mm256_loadu_ps (a + i + 24), _mm256_loadu_ps (b + i + 24), s3);
+    }
+    for (; i + 8 <= n; i += 8)
+        s0 = _mm256_fmadd_ps (_mm256_loadu_ps (a + i), _mm256_loadu_ps (b + i), s0);
+    const auto sum8 = _mm256_add_ps (_mm256_add_ps (s0, s1), _mm256_add_ps (s2, s3));
+    auto sum4 = _mm_add_ps (_mm256_castps256_ps128 (sum8), _mm256_extractf128_ps (sum8, 1));
+    sum4 = _mm_add_ps (sum4, _mm_movehl_ps (sum4, sum4));
+    sum4 = _mm_add_ss (sum4, _mm_shuffle_ps (sum4, sum4, 1));
+    auto total = _mm_cvtss_f32 (sum4);
+    for (; i < n; ++i)
+        total += a[i] * b[i];
+    return total;
+}
+#endif
+
+using DotProduct = float (*) (const float*, const float*, int) noexcept;
+
+/** The widest dot product this processor runs. */
+DotProduct dotProduct() noexcept
+{
+#if TONVIK_DOT_AVX2
+    static const DotProduct chosen = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma") ? dotAvx2 : dotPortable;
+    return chosen;
+#else
+    return dotPortable;
+#endif
 }
 
 bool isWholeRate (double rate) noexcept
@@ -136,15 +180,13 @@ struct PhasePlan
 std::vector<float> phaseBank (int rows, int64_t phases, int taps, double inputRate, double scale)
 {
     const auto& filter = bandlimit::MinimumPhaseLowpass::shared();
-    std::vector<float> bank ((size_t) rows * (size_t) taps);
+    const auto secondsPerLag = scale / inputRate; // one input sample of lag, on the filter's time axis
+    std::vector<float> bank ((size_t) rows * (size_t) taps), forward ((size_t) taps);
     for (int row = 0; row < rows; ++row)
     {
-        auto* coefficients = bank.data() + (size_t) row * (size_t) taps;
-        for (int k = 0; k < taps; ++k)
-        {
-            const auto lag = (double) (taps - 1 - k) + (double) row / (double) phases; // in input samples
-            coefficients[k] = (float) (scale * filter.at (scale * lag / inputRate) / inputRate);
-        }
+        // Taps in order of lag (row / phases, 1 + row / phases, ...), stored in input order.
+        filter.sample (forward.data(), taps, secondsPerLag * (double) row / (double) phases, secondsPerLag, secondsPerLag);
+        std::reverse_copy (forward.begin(), forward.end(), bank.begin() + (std::ptrdiff_t) row * taps);
     }
     return bank;
 }
@@ -182,9 +224,48 @@ double MinimumPhaseLowpass::at (double seconds) const noexcept
         return 0.0;
     const auto i = (int) x;
     const auto f = x - (double) i;
-    const auto point = [this] (int n) { return n >= 0 && n < (int) table.size() ? (double) table[(size_t) n] : 0.0; };
-    const auto p0 = point (i - 1), p1 = point (i), p2 = point (i + 1), p3 = point (i + 2);
+    double p0, p1, p2, p3;
+    if (i >= 1 && i + 2 < (int) table.size())
+    {
+        const auto* p = table.data() + i - 1;
+        p0 = p[0], p1 = p[1], p2 = p[2], p3 = p[3];
+    }
+    else
+    {
+        const auto point = [this] (int n) { return n >= 0 && n < (int) table.size() ? (double) table[(size_t) n] : 0.0; };
+        p0 = point (i - 1), p1 = point (i), p2 = point (i + 1), p3 = point (i + 2);
+    }
     return p1 + 0.5 * f * (p2 - p0 + f * (2.0 * p0 - 5.0 * p1 + 4.0 * p2 - p3 + f * (3.0 * (p1 - p2) + p3 - p0)));
+}
+
+void MinimumPhaseLowpass::sample (float* out, int count, double start, double step, double gain) const noexcept
+{
+    const auto first = start * tableRate, stride = step * tableRate;
+    const auto wholeStride = std::round (stride);
+    if (std::abs (stride - wholeStride) > 1.0e-9 * stride || first < 1.0)
+    {
+        for (int j = 0; j < count; ++j)
+            out[j] = (float) (gain * at (start + j * step));
+        return;
+    }
+
+    // A whole number of table points apart: the same interpolation weights for every tap.
+    const auto i0 = (int) first;
+    const auto f = first - i0;
+    const double w0 = 0.5 * f * (-1.0 + f * (2.0 - f)), w1 = 1.0 + 0.5 * f * f * (-5.0 + 3.0 * f),
+                 w2 = 0.5 * f * (1.0 + f * (4.0 - 3.0 * f)), w3 = 0.5 * f * f * (f - 1.0);
+    const auto jump = (int) wholeStride;
+    for (int j = 0; j < count; ++j)
+    {
+        const auto i = i0 + j * jump;
+        if (i + 2 >= (int) table.size())
+        {
+            out[j] = (float) (gain * at (start + j * step));
+            continue;
+        }
+        const auto* p = table.data() + i - 1;
+        out[j] = (float) (gain * (w0 * p[0] + w1 * p[1] + w2 * p[2] + w3 * p[3]));
+    }
 }
 
 double MinimumPhaseLowpass::duration() const noexcept
@@ -212,7 +293,7 @@ bool resample (const juce::AudioBuffer<float>& in, double inputRate, double outp
 
     const auto scale = timeScaleFor (inputRate, outputRate);
     const auto support = MinimumPhaseLowpass::shared().duration() / scale * inputRate; // in input samples
-    const auto taps = (int) std::floor (support) + 2;
+    const auto taps = ((int) std::floor (support) + 2 + 7) / 8 * 8; // whole vectors; the extra taps are 0
     const auto length = std::floor ((numSamples - 1 + support) * outputRate / inputRate) + 1.0;
     if (! (length <= (double) largestOutput))
         return false;
@@ -235,6 +316,7 @@ bool resample (const juce::AudioBuffer<float>& in, double inputRate, double outp
                                       : (int64_t) std::floor ((outputLength - 1) * plan.ratio);
     std::vector<float> padded ((size_t) (taps - 1 + lastIndex + 1), 0.0f);
 
+    const auto dot = dotProduct();
     juce::AudioBuffer<float> result (numChannels, outputLength);
     for (int ch = 0; ch < numChannels; ++ch)
     {
@@ -243,25 +325,31 @@ bool resample (const juce::AudioBuffer<float>& in, double inputRate, double outp
         std::copy (source, source + juce::jmin ((int64_t) numSamples, lastIndex + 1), padded.begin() + taps - 1);
 
         auto* dest = result.getWritePointer (ch);
+        int64_t index = 0, row = 0; // exact: output m sits at input index + row / phases
+        const auto wholeStep = plan.step / plan.phases, partStep = plan.step % plan.phases;
         for (int m = 0; m < outputLength; ++m)
         {
             if (plan.exact)
             {
-                const auto position = (int64_t) m * plan.step;
-                const auto index = position / plan.phases;
-                const auto row = position - index * plan.phases;
                 dest[m] = dot (bank.data() + row * taps, padded.data() + index, taps);
+                index += wholeStep;
+                row += partStep;
+                if (row >= plan.phases)
+                {
+                    row -= plan.phases;
+                    ++index;
+                }
             }
             else
             {
                 const auto position = (double) m * plan.ratio;
-                const auto index = (int64_t) std::floor (position);
-                const auto place = (position - (double) index) * (double) phases;
-                const auto row = juce::jlimit ((int64_t) 0, phases - 1, (int64_t) place);
-                const auto fraction = (float) (place - (double) row);
-                const auto* x = padded.data() + index;
-                const auto a = dot (bank.data() + row * taps, x, taps);
-                const auto b = dot (bank.data() + (row + 1) * taps, x, taps);
+                const auto start = (int64_t) std::floor (position);
+                const auto place = (position - (double) start) * (double) phases;
+                const auto nearRow = juce::jlimit ((int64_t) 0, phases - 1, (int64_t) place);
+                const auto fraction = (float) (place - (double) nearRow);
+                const auto* x = padded.data() + start;
+                const auto a = dot (bank.data() + nearRow * taps, x, taps);
+                const auto b = dot (bank.data() + (nearRow + 1) * taps, x, taps);
                 dest[m] = a + fraction * (b - a);
             }
         }

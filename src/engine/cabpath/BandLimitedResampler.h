@@ -25,6 +25,9 @@ public:
     /** h(t) for t in seconds; 0 outside the support. */
     double at (double seconds) const noexcept;
 
+    /** out[j] = gain * h(start + j * step) for j < count (seconds). */
+    void sample (float* out, int count, double start, double step, double gain) const noexcept;
+
     /** Length of the support from t = 0, in seconds. */
     double duration() const noexcept;
 
