@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <map>
 #include <string>
 
 using namespace tonvik::test;
@@ -275,57 +274,56 @@ std::vector<float> recordingAt (const std::vector<float>& samples, double rate)
 } // namespace resampledIR
 
 //==============================================================================
-TEST (ResampledIRs, KeepEveryFactoryCabsBandsAtEverySessionRate)
+// The IR as it is played (the analysis path's IR, which PlayTheAnalysisPathsIRAtTheRatesRatio holds
+// against the engine's impulse response), unpadded, against its file: 1/6-octave bands from 100 Hz
+// to 16 kHz, gain matched at 1 kHz, over every factory cab. The factory files are at 44.1 kHz; their
+// samples also stand for user files at 48 and 96 kHz.
+struct BandCase
 {
-    // The IR as it is played (the analysis path's IR, which the next test holds against the
-    // engine's impulse response), unpadded, against its file: 1/6-octave bands from 100 Hz to
-    // 16 kHz, gain matched at 1 kHz. The factory files are at 44.1 kHz; their samples also
-    // stand for user files at 48 and 96 kHz.
+    double fileRate, rate;
+};
+
+class ResampledIRBands : public ::testing::TestWithParam<BandCase> {};
+
+TEST_P (ResampledIRBands, KeepEveryFactoryCabsBandsAtTheSessionRate)
+{
     using namespace resampledIR;
+    const auto c = GetParam();
     const auto& factory = getFactoryIRs();
     ASSERT_EQ (factory.size(), 25u);
 
-    struct Case
+    CabCore::UserIRBank bank;
+    const bool user = c.fileRate != 44100.0;
+    if (user)
+        publishFactorySamplesAt (bank, c.fileRate);
+
+    Deviation worst;
+    std::string worstCab;
+    for (const auto& entry : factory)
     {
-        double fileRate, rate;
-    };
-    const Case cases[] = {
-        { 44100.0, 44100.0 }, { 44100.0, 48000.0 }, { 44100.0, 88200.0 }, { 44100.0, 96000.0 },
-        { 44100.0, 176400.0 }, { 44100.0, 192000.0 }, { 48000.0, 44100.0 }, { 96000.0, 48000.0 },
-    };
-
-    std::map<double, std::vector<std::vector<double>>> bandsOfFilesAt; // by file rate, in catalogue order
-    for (const auto& c : cases)
-    {
-        CabCore::UserIRBank bank;
-        const bool user = c.fileRate != 44100.0;
-        if (user)
-            publishFactorySamplesAt (bank, c.fileRate);
-
-        auto& fileBands = bandsOfFilesAt[c.fileRate];
-        Deviation worst;
-        std::string worstCab;
-        for (const auto& entry : factory)
-        {
-            if (fileBands.size() < (size_t) entry.index)
-            {
-                double rate = 0.0;
-                fileBands.push_back (sixthOctaveBands (Spectrum (fileSamples (entry, rate), c.fileRate)));
-            }
-            const auto played = preparedAsPlayed (entry.index, user ? entry.index : 0, &bank, c.fileRate, c.rate);
-            const auto d = largestDeviation (sixthOctaveBands (Spectrum (played, c.rate)), fileBands[(size_t) entry.index - 1]);
-            if (std::abs (d.db) > std::abs (worst.db))
-                worstCab = entry.name.toStdString();
-            worst.takeLarger (d);
-        }
-
-        char label[160];
-        std::snprintf (label, sizeof (label), "%g kHz files at %g kHz, largest band off the file (%s, %.0f Hz)",
-                       c.fileRate / 1000.0, c.rate / 1000.0, worstCab.c_str(), bandCentre (worst.band));
-        report (label, worst.db, 0.2);
-        EXPECT_LE (std::abs (worst.db), 0.2) << label;
+        double rate = 0.0;
+        const auto fileBands = sixthOctaveBands (Spectrum (fileSamples (entry, rate), c.fileRate));
+        const auto played = preparedAsPlayed (entry.index, user ? entry.index : 0, &bank, c.fileRate, c.rate);
+        const auto d = largestDeviation (sixthOctaveBands (Spectrum (played, c.rate)), fileBands);
+        if (std::abs (d.db) > std::abs (worst.db))
+            worstCab = entry.name.toStdString();
+        worst.takeLarger (d);
     }
+
+    char label[160];
+    std::snprintf (label, sizeof (label), "%g kHz files at %g kHz, largest band off the file (%s, %.0f Hz)",
+                   c.fileRate / 1000.0, c.rate / 1000.0, worstCab.c_str(), bandCentre (worst.band));
+    report (label, worst.db, 0.2);
+    EXPECT_LE (std::abs (worst.db), 0.2) << label;
 }
+
+INSTANTIATE_TEST_SUITE_P (ResampledIRs, ResampledIRBands,
+                          ::testing::Values (BandCase { 44100.0, 44100.0 }, BandCase { 44100.0, 48000.0 },
+                                             BandCase { 44100.0, 88200.0 }, BandCase { 44100.0, 96000.0 },
+                                             BandCase { 44100.0, 176400.0 }, BandCase { 44100.0, 192000.0 },
+                                             BandCase { 48000.0, 44100.0 }, BandCase { 96000.0, 48000.0 }),
+                          [] (const auto& info)
+                          { return "Files" + std::to_string ((int) info.param.fileRate) + "At" + std::to_string ((int) info.param.rate); });
 
 TEST (ResampledIRs, PlayTheAnalysisPathsIRAtTheRatesRatio)
 {
