@@ -1,3 +1,4 @@
+#include "cabpath/BandLimitFit.h"
 #include "cabpath/TestIRs.h"
 #include "engine/cabpath/CabEngine.h"
 #include "support/Signals.h"
@@ -110,14 +111,14 @@ TEST_P (CabDelay, OneMillisecondShiftsTheImpulse)
     EngineRig plain (rate, cabs (Cat::tapsA, true));
     plain.settle();
     const auto reference = plain.impulseResponse (256);
-    ASSERT_EQ (peakIndex (reference), 0u);
+    ASSERT_LT (peakIndex (reference), 8u);
 
     auto delayed = cabs (Cat::tapsA, true);
     delayed.cab1Delay = 1.0f;
     EngineRig rig (rate, delayed);
     rig.settle();
     const auto response = rig.impulseResponse (256);
-    EXPECT_EQ (peakIndex (response), expectedShift);
+    EXPECT_EQ (peakIndex (response), peakIndex (reference) + expectedShift);
 
     // The delay moves the response and leaves its energy alone (within the interpolation's loss).
     double e0 = 0.0, e1 = 0.0;
@@ -231,13 +232,13 @@ TEST (CabEngine, BlendCrossfadesBetweenTheCabs)
         s.cabBlend = blend;
         EngineRig rig (rate, s);
         rig.settle();
-        return rig.impulseResponse (16);
+        return rig.impulseResponse (128);
     };
 
     const auto cab1 = responseFor (true, true, 0.0f);
     const auto cab2 = responseFor (true, true, 1.0f);
-    EXPECT_NEAR (cab1[1] / cab1[0], 0.2f, 1.0e-4f);
-    EXPECT_NEAR (cab2[1] / cab2[0], 0.3f, 1.0e-4f);
+    EXPECT_NEAR (secondTapOverFirst (cab1, rate), 0.2f, 1.0e-4f);
+    EXPECT_NEAR (secondTapOverFirst (cab2, rate), 0.3f, 1.0e-4f);
 
     const auto half = responseFor (true, true, 0.5f);
     const auto quarter = responseFor (true, true, 0.25f);

@@ -40,7 +40,8 @@ TEST_P (SlotRates, FadeInAndCrossfadeLengthsMeasuredOnTheEnvelope)
     // The fade-in: a linear rise from silence that reaches full level after `fadeIn` samples.
     EXPECT_EQ (firstIndexReaching (faded, steady), fadeIn);
     EXPECT_NEAR (faded[(size_t) fadeIn / 2], 0.5f * steady, 0.002f * steady);
-    for (int i = 2; i < fadeIn; ++i)
+    // (After the band limit's step response has settled, in under 2 ms.)
+    for (int i = (int) (0.002 * rate); i < fadeIn; ++i)
         ASSERT_GT (faded[(size_t) i], faded[(size_t) i - 1]) << i;
 
     // Switching to the negated IR: a raised-cosine crossfade from +steady to -steady.
@@ -58,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P (ConvolverSlot, SlotRates,
                           [] (const auto& info) { return "At" + std::to_string ((int) info.param.rate); });
 
 //==============================================================================
-TEST (ConvolverSlot, ImpulseResponseEqualsTheNormalisedIR)
+TEST (ConvolverSlot, ImpulseResponseEqualsTheNormalisedIRThroughTheBandLimit)
 {
     SlotRig rig (44100.0, 128);
     rig.slot.loadInitialIRs (Cat::noise);
@@ -69,6 +70,7 @@ TEST (ConvolverSlot, ImpulseResponseEqualsTheNormalisedIR)
     double rate = 0.0;
     ASSERT_TRUE (decodeEmbeddedWav (entry.data, entry.size, expected, rate));
     ASSERT_TRUE (normaliseIR (expected, rate));
+    ASSERT_TRUE (resampleIR (juce::AudioBuffer<float> (expected), rate, rate, expected));
 
     const auto response = rig.impulseResponse (expected.getNumSamples() + 300);
     for (int i = 0; i < expected.getNumSamples(); ++i)
@@ -172,7 +174,6 @@ TEST (ConvolverSlot, FailedBuildsKeepTheCurrentIR)
     const Failure failures[] = {
         { "bytes that are no WAV", [&] { rig.slot.requestFactoryIR (Cat::garbage); } },
         { "an inaudible WAV", [&] { rig.slot.requestFactoryIR (Cat::silent); } },
-        { "an IR of one sample", [&] { rig.slot.requestFactoryIR (Cat::oneSample); } },
         { "a user IR beyond the bank", [&] { rig.slot.requestUserIR (2); } },
     };
 
@@ -183,7 +184,7 @@ TEST (ConvolverSlot, FailedBuildsKeepTheCurrentIR)
         EXPECT_FALSE (rig.slot.hasPendingWork()) << failure.name;
 
         const auto out = rig.runConstant (0.5f, 512);
-        for (size_t i = 8; i < out.size(); ++i) // past the IR's own onset after the silence before
+        for (size_t i = 100; i < out.size(); ++i) // past the band-limited onset after the silence before
             ASSERT_NEAR (out[i], steady, 1.0e-5f) << failure.name;
         EXPECT_NEAR (rig.tapRatio(), 0.2f, 1.0e-4f) << failure.name;
     }
@@ -193,6 +194,13 @@ TEST (ConvolverSlot, FailedBuildsKeepTheCurrentIR)
     rig.slot.serviceRequests();
     rig.runConstant (0.0f, 512);
     EXPECT_NEAR (rig.tapRatio(), 0.7f, 1.0e-4f);
+
+    // So does an IR of one sample (a level, flat through the band limit).
+    rig.slot.clearUserIR();
+    rig.slot.requestFactoryIR (Cat::oneSample);
+    rig.slot.serviceRequests();
+    rig.runConstant (0.0f, 512);
+    EXPECT_NEAR (rig.tapRatio(), 0.0f, 1.0e-4f);
 }
 
 TEST (ConvolverSlot, FactoryRequestsInUserModeAreRememberedForLater)
@@ -237,10 +245,12 @@ TEST (ConvolverSlot, HandOverDuringTheFadeInStaysUnderTheFade)
     const int fadeIn = 2400;
     const int crossfadeEnd = 512 + rig.slot.getCrossfadeLength();
 
+    const int onset = 96; // the band limit's step response overshoots in its first 2 ms
     for (int i = 0; i < fadeIn; ++i)
     {
         const auto envelope = (float) i / fadeIn * steady;
-        ASSERT_LE (std::abs (out[(size_t) i]), envelope * 1.001f + 1.0e-6f) << "burst at " << i;
+        if (i >= onset)
+            ASSERT_LE (std::abs (out[(size_t) i]), envelope * 1.001f + 1.0e-6f) << "burst at " << i;
         if (i >= crossfadeEnd)
             ASSERT_GE (std::abs (out[(size_t) i]), envelope * 0.999f) << "fade restarted at " << i;
     }

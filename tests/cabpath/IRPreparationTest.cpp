@@ -1,4 +1,5 @@
 #include "cabpath/TestIRs.h"
+#include "engine/cabpath/BandLimitedResampler.h"
 #include "engine/cabpath/IRPreparation.h"
 
 #include <gtest/gtest.h>
@@ -290,11 +291,11 @@ TEST (IRNormalise, LongestLegalUserIRIsMeasuredWithoutOverrunningTheTransform)
 }
 
 //==============================================================================
-TEST (IRResample, KeepsEverySampleInPlaceUpToTheLast)
+TEST (IRResample, MovesEverySampleByTheSameDelayUpToTheLast)
 {
     // Two clicks, the second on the IR's last sample, at places that land on whole output
-    // samples: each must peak there with equal neighbours (no filter delay left, no phase
-    // shift) and at the same height (the resampler's flush reaches the end).
+    // samples: each gives the same causal response starting there (nothing before it, the
+    // last one whole, a constant kept as it is), delayed as much at every pair of rates.
     struct Case
     {
         double from, to;
@@ -302,11 +303,18 @@ TEST (IRResample, KeepsEverySampleInPlaceUpToTheLast)
         int firstOut, lastOut;    // where they land
     };
     const Case cases[] = {
+        { 44100.0, 44100.0, 147, 1470, 147, 1470 },
         { 44100.0, 48000.0, 147, 1470, 160, 1600 },
         { 44100.0, 96000.0, 147, 1470, 320, 3200 },
         { 48000.0, 44100.0, 160, 1600, 147, 1470 },
         { 88200.0, 44100.0, 294, 2940, 147, 1470 },
+        { 96000.0, 96000.0, 320, 3200, 320, 3200 },
+        { 384000.0, 44100.0, 1280, 12800, 147, 1470 },
     };
+
+    const auto delay = bandlimit::delayFor (44100.0, 44100.0);
+    EXPECT_GT (delay, 40.0e-6);
+    EXPECT_LT (delay, 90.0e-6);
 
     for (const auto& c : cases)
     {
@@ -318,28 +326,37 @@ TEST (IRResample, KeepsEverySampleInPlaceUpToTheLast)
 
         juce::AudioBuffer<float> out;
         ASSERT_TRUE (resampleIR (ir, c.from, c.to, out)) << label;
-        ASSERT_EQ (out.getNumSamples(), (int) std::lround ((c.last + 1) * c.to / c.from)) << label;
         const auto x = toVector (out);
+        const auto responseLength = (int) x.size() - c.lastOut;
+        ASSERT_GT (responseLength, (int) (0.001 * c.to)) << label;
 
-        for (const auto [from, to, at] : { std::make_tuple (0, (c.firstOut + c.lastOut) / 2, c.firstOut),
-                                           std::make_tuple ((c.firstOut + c.lastOut) / 2, (int) x.size(), c.lastOut) })
+        for (int i = 0; i < c.firstOut; ++i)
+            ASSERT_EQ (x[(size_t) i], 0.0f) << label << " at " << i;
+
+        double sum = 0.0, moment = 0.0, peak = 0.0;
+        for (int i = 0; i < responseLength; ++i)
         {
-            const auto peakAt = (int) std::distance (x.begin(), std::max_element (x.begin() + from, x.begin() + to,
-                [] (float a, float b) { return std::abs (a) < std::abs (b); }));
-            EXPECT_EQ (peakAt, at) << label;
-            if (at + 1 < (int) x.size())
-                EXPECT_NEAR (x[(size_t) at - 1], x[(size_t) at + 1], 1.0e-4f * x[(size_t) at]) << label << " around " << at;
+            const auto v = (double) x[(size_t) (c.firstOut + i)];
+            sum += v;
+            moment += i * v;
+            peak = std::max (peak, std::abs (v));
         }
-        EXPECT_GT (x[(size_t) c.firstOut], 0.4f) << label;
-        EXPECT_NEAR (x[(size_t) c.lastOut], x[(size_t) c.firstOut], 1.0e-3f * x[(size_t) c.firstOut]) << label;
+        for (int i = -c.firstOut / 2; i < responseLength; ++i)
+            ASSERT_NEAR (x[(size_t) (c.lastOut + i)], x[(size_t) (c.firstOut + i)], 1.0e-5 * peak) << label << " at " << i;
+
+        EXPECT_NEAR (sum, c.to / c.from, 1.0e-4 * c.to / c.from) << label;
+        EXPECT_NEAR (moment / sum / c.to, delay, 0.5e-6) << label;
     }
 
     juce::AudioBuffer<float> out, one (1, 1);
     EXPECT_FALSE (resampleIR (one, 0.0, 48000.0, out));
     EXPECT_FALSE (resampleIR (one, 44100.0, -1.0, out));
+    EXPECT_FALSE (resampleIR (juce::AudioBuffer<float>(), 44100.0, 48000.0, out));
+    EXPECT_FALSE (resampleIR (one, std::nan (""), 48000.0, out));
+    EXPECT_FALSE (resampleIR (one, 1.0e9, 48000.0, out));
 }
 
-TEST (IRFetch, ResamplesToTheTargetRateOrReturnsThePreparedIR)
+TEST (IRFetch, PlaysThePreparedIRThroughTheBandLimitAtTheTargetRate)
 {
     const TestCatalogue catalogue (44100.0);
 
@@ -349,15 +366,13 @@ TEST (IRFetch, ResamplesToTheTargetRateOrReturnsThePreparedIR)
     ASSERT_TRUE (decodeEmbeddedWav (noise.data, noise.size, prepared, rate));
     ASSERT_TRUE (normaliseIR (prepared, rate));
 
-    juce::AudioBuffer<float> same;
-    ASSERT_TRUE (fetchIRForAnalysis (TestCatalogue::noise, 0, nullptr, same, 44100.4, catalogue.entries));
-    ASSERT_EQ (same.getNumSamples(), prepared.getNumSamples());
-    for (int i = 0; i < same.getNumSamples(); ++i)
-        ASSERT_EQ (same.getSample (0, i), prepared.getSample (0, i));
-
-    juce::AudioBuffer<float> up;
-    ASSERT_TRUE (fetchIRForAnalysis (TestCatalogue::noise, 0, nullptr, up, 48000.0, catalogue.entries));
-    EXPECT_EQ (up.getNumSamples(), (int) std::lround (prepared.getNumSamples() * 48000.0 / 44100.0));
+    for (const auto target : { 44100.0, 44100.4, 48000.0, 192000.0 })
+    {
+        juce::AudioBuffer<float> fetched, played;
+        ASSERT_TRUE (fetchIRForAnalysis (TestCatalogue::noise, 0, nullptr, fetched, target, catalogue.entries));
+        ASSERT_TRUE (resampleIR (prepared, rate, target, played));
+        EXPECT_EQ (toVector (fetched), toVector (played)) << target;
+    }
 
     juce::AudioBuffer<float> none;
     EXPECT_FALSE (fetchIRForAnalysis (TestCatalogue::noise, 0, nullptr, none, 0.0, catalogue.entries));
@@ -394,14 +409,22 @@ TEST (IRFetch, ClampsFactoryIndexesAndReadsUserIRsFromTheBank)
     irs.push_back (makeUserIR (longer, 96000.0, "two"));
     bank.publish (std::move (irs));
 
+    const auto played = [] (const std::vector<float>& normalised, double rate)
+    {
+        juce::AudioBuffer<float> out;
+        EXPECT_TRUE (resampleIR (toBuffer (normalised), rate, 48000.0, out));
+        return toVector (out);
+    };
     juce::AudioBuffer<float> user;
     ASSERT_TRUE (fetch (1, 1, &bank, user));
-    const auto expected = referenceNormalise ({ 0.5f, 0.25f }, 48000.0);
-    expectClose (toVector (user), expected, 1.0e-4);
+    const auto reference = referenceNormalise ({ 0.5f, 0.25f }, 48000.0);
+    const auto expected = played ({ reference.begin(), reference.end() }, 48000.0);
+    expectClose (toVector (user), { expected.begin(), expected.end() }, 1.0e-4);
 
-    juce::AudioBuffer<float> resampled;
+    juce::AudioBuffer<float> resampled, longerPrepared = toBuffer (longer);
     ASSERT_TRUE (fetch (1, 2, &bank, resampled));
-    EXPECT_EQ (resampled.getNumSamples(), 200);
+    ASSERT_TRUE (normaliseIR (longerPrepared, 96000.0));
+    EXPECT_EQ (toVector (resampled), played (toVector (longerPrepared), 96000.0));
 
     juce::AudioBuffer<float> missing;
     EXPECT_FALSE (fetch (1, 3, &bank, missing));

@@ -1,6 +1,7 @@
-// A cab played at another rate than its IR's own must sound as the file does: the same
-// spectrum, no aliases, the factory cabs as loud as each other.
+// A cab played at any rate must sound as its file does: the same spectrum, no aliases, the
+// factory cabs as loud as each other, and IRs of one recording at different rates in step.
 #include "cabpath/TestIRs.h"
+#include "engine/cabpath/BandLimitedResampler.h"
 #include "engine/cabpath/CabEngine.h"
 #include "engine/cabpath/IRPreparation.h"
 #include "support/Signals.h"
@@ -19,23 +20,48 @@ namespace resampledIR
 {
 constexpr double pi = juce::MathConstants<double>::pi;
 
-/** The cab engine's impulse response with cab 1 alone and every other stage neutral (level
-    0 dB, no delay, no flip), taken after the first engine's fade-in. */
-std::vector<float> playedImpulseResponse (double rate, int factoryIndex, const CabCore::UserIRBank* bank = nullptr,
-                                          int userIndex = 0)
+std::vector<float> fileSamples (const FactoryIR& entry, double& rate)
+{
+    juce::AudioBuffer<float> buffer;
+    EXPECT_TRUE (decodeEmbeddedWav (entry.data, entry.size, buffer, rate)) << entry.name;
+    return { buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples() };
+}
+struct CabChoice
+{
+    int factoryIndex = 1;
+    int userIndex = 0; // 0: the factory IR
+};
+
+/** The cab engine's impulse response over `seconds`, taken after the first engines' fade-in:
+    cab 1 alone, or blended with cab 2 at `blend`, every other stage neutral (level 0 dB, no
+    delay, no flip). Both cabs read user IRs from `bank`. */
+std::vector<float> playedImpulseResponse (double rate, CabChoice cab1, double seconds, const CabCore::UserIRBank* bank = nullptr,
+                                          const CabChoice* cab2 = nullptr, float blend = 0.0f)
 {
     constexpr int blockSize = 128;
     CabParamSnapshot s;
-    s.cab1Index = factoryIndex;
+    s.cab1Index = cab1.factoryIndex;
     s.cab1On = true;
+    if (cab2 != nullptr)
+    {
+        s.cab2Index = cab2->factoryIndex;
+        s.cab2On = true;
+        s.cabBlend = blend;
+    }
 
     CabEngine engine;
-    engine.getSlot (1).setBank (bank);
-    if (userIndex > 0)
-        engine.getSlot (1).requestUserIR (userIndex);
+    const CabChoice* choices[] = { &cab1, cab2 };
+    for (int c = 1; c <= 2; ++c)
+    {
+        engine.getSlot (c).setBank (bank);
+        if (choices[c - 1] != nullptr && choices[c - 1]->userIndex > 0)
+            engine.getSlot (c).requestUserIR (choices[c - 1]->userIndex);
+    }
     engine.prepare ({ rate, (juce::uint32) blockSize, 1 });
     engine.setParameters (s, rate);
-    engine.getSlot (1).loadInitialIRs (factoryIndex);
+    for (int c = 1; c <= 2; ++c)
+        if (choices[c - 1] != nullptr)
+            engine.getSlot (c).loadInitialIRs (choices[c - 1]->factoryIndex);
 
     const auto run = [&] (std::vector<float>& x)
     {
@@ -48,19 +74,20 @@ std::vector<float> playedImpulseResponse (double rate, int factoryIndex, const C
 
     std::vector<float> silence ((size_t) (0.1 * rate) / blockSize * blockSize, 0.0f);
     run (silence);
-    std::vector<float> response ((size_t) (0.5 * rate), 0.0f); // longer than every IR here
+    std::vector<float> response ((size_t) (seconds * rate), 0.0f);
     response[0] = 1.0f;
     run (response);
     return response;
 }
 
-/** Power spectrum |X(f)|^2 of `x` zero-padded to at least 2^17 samples, on bins of rate / size. */
+/** Power spectrum |X(f)|^2 of `x` zero-padded to at least `seconds` (2 s: bins under 0.5 Hz at every
+    rate, so that bands of files and of what is played at other rates hold as many), on bins of rate / size. */
 struct Spectrum
 {
-    Spectrum (const std::vector<float>& x, double rateIn) : rate (rateIn)
+    Spectrum (const std::vector<float>& x, double rateIn, double seconds = 2.0) : rate (rateIn)
     {
-        int order = 17;
-        while ((1 << order) < (int) x.size())
+        int order = 16;
+        while ((1 << order) < (int) x.size() || (1 << order) < seconds * rate)
             ++order;
         size = 1 << order;
         std::vector<float> data ((size_t) size * 2, 0.0f);
@@ -115,8 +142,16 @@ struct Spectrum
     std::vector<double> power;
 };
 
-/** Band levels in 1/6 octaves centred on 1 kHz * 2^(k/6), 99 Hz to 16 kHz, relative to the 1 kHz band. */
-std::vector<double> sixthOctaveBands (const Spectrum& s)
+constexpr int bandCount = 45;
+
+double bandCentre (size_t band)
+{
+    return 1000.0 * std::pow (2.0, ((int) band - 20) / 6.0);
+}
+
+/** Band levels in 1/6 octaves centred on 1 kHz * 2^(k/6), 99 Hz to 16 kHz, relative to the 1 kHz band
+    unless `absolute`. */
+std::vector<double> sixthOctaveBands (const Spectrum& s, bool absolute = false)
 {
     std::vector<double> bands;
     for (int k = -20; k <= 24; ++k)
@@ -124,39 +159,243 @@ std::vector<double> sixthOctaveBands (const Spectrum& s)
         const auto centre = 1000.0 * std::pow (2.0, k / 6.0);
         bands.push_back (s.bandDb (centre * std::pow (2.0, -1.0 / 12.0), centre * std::pow (2.0, 1.0 / 12.0)));
     }
-    const auto reference = bands[20];
+    const auto reference = absolute ? 0.0 : bands[20];
     for (auto& b : bands)
         b -= reference;
     return bands;
 }
 
-double largestBandDeviationDb (const std::vector<float>& played, double rate, const std::vector<float>& file, double fileRate)
+struct Deviation
 {
-    const auto a = sixthOctaveBands (Spectrum (played, rate));
-    const auto b = sixthOctaveBands (Spectrum (file, fileRate));
-    double largest = 0.0;
+    double db = 0.0; // the largest, either sign
+    size_t band = 0;
+
+    void takeLarger (const Deviation& other)
+    {
+        if (std::abs (other.db) > std::abs (db))
+            *this = other;
+    }
+};
+
+Deviation largestDeviation (const std::vector<double>& a, const std::vector<double>& b)
+{
+    Deviation d;
     for (size_t i = 0; i < a.size(); ++i)
-        largest = std::max (largest, std::abs (a[i] - b[i]));
-    return largest;
+        d.takeLarger ({ a[i] - b[i], i });
+    return d;
 }
 
-std::vector<float> fileSamples (const FactoryIR& entry, double& rate)
+std::vector<float> toVector (const juce::AudioBuffer<float>& buffer)
 {
-    juce::AudioBuffer<float> buffer;
-    EXPECT_TRUE (decodeEmbeddedWav (entry.data, entry.size, buffer, rate)) << entry.name;
     return { buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples() };
+}
+
+/** What the engine plays: the analysis path's IR times the rates' ratio. */
+std::vector<float> preparedAsPlayed (int factoryIndex, int userIndex, const CabCore::UserIRBank* bank, double fileRate, double rate)
+{
+    juce::AudioBuffer<float> ir;
+    EXPECT_TRUE (fetchIRForAnalysis (factoryIndex, userIndex, bank, ir, rate));
+    ir.applyGain ((float) (fileRate / rate));
+    return toVector (ir);
+}
+
+/** Energy of the difference against the energy of `expected`, in dB; `played` runs on in silence. */
+double differenceDb (const std::vector<float>& played, const std::vector<float>& expected)
+{
+    double error = 0.0, energy = 0.0;
+    for (size_t i = 0; i < std::max (played.size(), expected.size()); ++i)
+    {
+        const auto e = i < expected.size() ? (double) expected[i] : 0.0;
+        const auto p = i < played.size() ? (double) played[i] : 0.0;
+        error += (p - e) * (p - e);
+        energy += e * e;
+    }
+    return 10.0 * std::log10 (std::max (error, 1.0e-300) / energy);
+}
+
+void report (const std::string& label, double measured, double limit)
+{
+    std::printf ("%-76s %9.3f dB (limit %g)\n", label.c_str(), measured, limit);
+    ::testing::Test::RecordProperty (label, std::to_string (measured));
+}
+
+/** The factory cabs' samples as user IRs of another rate. */
+void publishFactorySamplesAt (CabCore::UserIRBank& bank, double rate)
+{
+    CabCore::UserIRBank::IRList irs;
+    for (const auto& entry : getFactoryIRs())
+    {
+        double fileRate = 0.0;
+        irs.push_back (makeUserIR (fileSamples (entry, fileRate), rate, entry.name));
+    }
+    bank.publish (std::move (irs));
+}
+
+
+/** One recording read at `rate`: the factory cab's samples through a linear-phase low-pass of
+    this test's own (a Kaiser-windowed sinc, flat to about 18 kHz and 100 dB down from 21 kHz,
+    its delay left in), a continuous signal that two files of different rates both hold whole.
+    Both files start at the same instant, on a sample loud enough not to be trimmed. */
+std::vector<float> recordingAt (const std::vector<float>& samples, double rate)
+{
+    constexpr double fileRate = 44100.0, cutoff = 19500.0, beta = 10.0;
+    constexpr double halfLength = 39.5 / (2.0 * cutoff); // the sinc's edge at a peak, not a zero
+    const auto i0 = [] (double x)
+    {
+        double sum = 1.0, term = 1.0;
+        for (int k = 1; term > 1.0e-17 * sum; ++k)
+        {
+            term *= (x / (2.0 * k)) * (x / (2.0 * k));
+            sum += term;
+        }
+        return sum;
+    };
+    const auto lowpass = [&] (double t) // 1/s, unit gain at DC
+    {
+        const auto r = t / halfLength - 1.0;
+        if (std::abs (r) > 1.0)
+            return 0.0;
+        const auto x = 2.0 * pi * cutoff * (t - halfLength);
+        const auto sinc = x == 0.0 ? 1.0 : std::sin (x) / x;
+        return 2.0 * cutoff * sinc * i0 (beta * std::sqrt (1.0 - r * r)) / i0 (beta);
+    };
+
+    const auto length = (size_t) (((double) samples.size() / fileRate + 2.0 * halfLength) * rate);
+    std::vector<double> x (length);
+    for (size_t m = 0; m < length; ++m)
+    {
+        const auto t = (double) m / rate;
+        const auto last = std::min ((long) samples.size() - 1, (long) std::floor (t * fileRate));
+        for (auto n = std::max (0L, (long) std::ceil ((t - 2.0 * halfLength) * fileRate)); n <= last; ++n)
+            x[m] += samples[(size_t) n] * lowpass (t - (double) n / fileRate) / fileRate;
+    }
+    return { x.begin(), x.end() };
 }
 } // namespace resampledIR
 
 //==============================================================================
-TEST (ResampledIRs, SoundAsTheFileAtEverySessionRate)
+// The IR as it is played (the analysis path's IR, which PlayTheAnalysisPathsIRAtTheRatesRatio holds
+// against the engine's impulse response), unpadded, against its file: 1/6-octave bands from 100 Hz
+// to 16 kHz, gain matched at 1 kHz, over every factory cab. The factory files are at 44.1 kHz; their
+// samples also stand for user files at 48 and 96 kHz.
+struct BandCase
+{
+    double fileRate, rate;
+};
+
+class ResampledIRBands : public ::testing::TestWithParam<BandCase> {};
+
+TEST_P (ResampledIRBands, KeepEveryFactoryCabsBandsAtTheSessionRate)
 {
     using namespace resampledIR;
+    const auto c = GetParam();
     const auto& factory = getFactoryIRs();
     ASSERT_EQ (factory.size(), 25u);
 
+    CabCore::UserIRBank bank;
+    const bool user = c.fileRate != 44100.0;
+    if (user)
+        publishFactorySamplesAt (bank, c.fileRate);
+
+    Deviation worst;
+    std::string worstCab;
+    for (const auto& entry : factory)
+    {
+        double rate = 0.0;
+        const auto fileBands = sixthOctaveBands (Spectrum (fileSamples (entry, rate), c.fileRate));
+        const auto played = preparedAsPlayed (entry.index, user ? entry.index : 0, &bank, c.fileRate, c.rate);
+        const auto d = largestDeviation (sixthOctaveBands (Spectrum (played, c.rate)), fileBands);
+        if (std::abs (d.db) > std::abs (worst.db))
+            worstCab = entry.name.toStdString();
+        worst.takeLarger (d);
+    }
+
+    char label[160];
+    std::snprintf (label, sizeof (label), "%g kHz files at %g kHz, largest band off the file (%s, %.0f Hz)",
+                   c.fileRate / 1000.0, c.rate / 1000.0, worstCab.c_str(), bandCentre (worst.band));
+    report (label, worst.db, 0.2);
+    EXPECT_LE (std::abs (worst.db), 0.2) << label;
+}
+
+INSTANTIATE_TEST_SUITE_P (ResampledIRs, ResampledIRBands,
+                          ::testing::Values (BandCase { 44100.0, 44100.0 }, BandCase { 44100.0, 48000.0 },
+                                             BandCase { 44100.0, 88200.0 }, BandCase { 44100.0, 96000.0 },
+                                             BandCase { 44100.0, 176400.0 }, BandCase { 44100.0, 192000.0 },
+                                             BandCase { 48000.0, 44100.0 }, BandCase { 96000.0, 48000.0 }),
+                          [] (const auto& info)
+                          { return "Files" + std::to_string ((int) info.param.fileRate) + "At" + std::to_string ((int) info.param.rate); });
+
+TEST (ResampledIRs, PlayTheAnalysisPathsIRAtTheRatesRatio)
+{
+    // A few cabs through the engine (an impulse, cab 1 alone): what it plays is the analysis
+    // path's IR times the rates' ratio, so ALIGN measures what is heard and the band table
+    // above holds for the IR as played.
+    using namespace resampledIR;
+    CabCore::UserIRBank bank;
+    publishFactorySamplesAt (bank, 48000.0);
+
+    struct Case
+    {
+        int factoryIndex, userIndex;
+        double fileRate, rate;
+    };
+    const Case cases[] = {
+        { 1, 0, 44100.0, 44100.0 }, { 6, 0, 44100.0, 48000.0 }, { 13, 0, 44100.0, 96000.0 },
+        { 25, 0, 44100.0, 192000.0 }, { 1, 6, 48000.0, 44100.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto expected = preparedAsPlayed (c.factoryIndex, c.userIndex, &bank, c.fileRate, c.rate);
+        const auto played = playedImpulseResponse (c.rate, { c.factoryIndex, c.userIndex }, (double) expected.size() / c.rate + 0.05, &bank);
+
+        const auto label = "cab " + std::to_string (c.userIndex > 0 ? c.userIndex : c.factoryIndex) + ", "
+                         + std::to_string ((int) c.fileRate) + " Hz file at " + std::to_string ((int) c.rate) + " Hz";
+        report (label + ", played against the analysis path's IR", differenceDb (played, expected), -100.0);
+        EXPECT_LE (differenceDb (played, expected), -100.0) << label;
+
+        double rate = 0.0;
+        const auto file = fileSamples (getFactoryIRs()[(size_t) (c.userIndex > 0 ? c.userIndex : c.factoryIndex) - 1], rate);
+        const auto d = largestDeviation (sixthOctaveBands (Spectrum (played, c.rate)), sixthOctaveBands (Spectrum (file, c.fileRate)));
+        report (label + ", played, largest band off the file", d.db, 0.2);
+        EXPECT_LE (std::abs (d.db), 0.2) << label;
+    }
+}
+
+TEST (ResampledIRs, KeepTheFactoryCabsAsLoudAtEveryRate)
+{
+    // A-weighted loudness of each cab as played: the 25 within 0.3 dB of each other, and each as
+    // loud at every rate as at its file's own.
+    using namespace resampledIR;
+    const auto& factory = getFactoryIRs();
+
+    std::vector<double> native;
+    for (const auto& entry : factory)
+        native.push_back (Spectrum (preparedAsPlayed (entry.index, 0, nullptr, 44100.0, 44100.0), 44100.0, 0.0).aWeightedDb());
+
+    for (const auto rate : { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 })
+    {
+        double lowest = 1.0e9, highest = -1.0e9, moved = 0.0;
+        for (const auto& entry : factory)
+        {
+            const auto loudness = Spectrum (preparedAsPlayed (entry.index, 0, nullptr, 44100.0, rate), rate, 0.0).aWeightedDb();
+            lowest = std::min (lowest, loudness);
+            highest = std::max (highest, loudness);
+            moved = std::max (moved, std::abs (loudness - native[(size_t) entry.index - 1]));
+        }
+        const auto at = " at " + std::to_string ((int) rate) + " Hz";
+        report ("factory cabs, A-weighted loudness spread" + at, highest - lowest, 0.3);
+        report ("factory cabs, largest loudness change from 44.1 kHz" + at, moved, 0.05);
+        EXPECT_LE (highest - lowest, 0.3) << at;
+        EXPECT_LE (moved, 0.05) << at;
+    }
+}
+
+TEST (ResampledIRs, FoldNothingDownFromAboveTheSessionsNyquist)
+{
     // A user IR at 96 kHz: a 1 kHz burst and, as loud, a 30 kHz one that 44.1 kHz cannot hold
     // and that must not fold down to 14.1 kHz.
+    using namespace resampledIR;
     const double userRate = 96000.0;
     std::vector<float> user (4800);
     for (size_t i = 0; i < user.size(); ++i)
@@ -170,101 +409,93 @@ TEST (ResampledIRs, SoundAsTheFileAtEverySessionRate)
     irs.push_back (makeUserIR (user, userRate, "tones"));
     bank.publish (std::move (irs));
 
-    struct Case
-    {
-        const char* what;
-        double rate;
-        std::function<double (double rate)> measure; // dB
-        double limitDb;
-    };
+    // The file holds nothing from 2 kHz to 20 kHz (its 1 kHz burst's sidebands are far below).
+    const Spectrum file (user, userRate);
+    EXPECT_LT (file.peakDb (2000.0, 20000.0) - file.peakDb (0.0, 2000.0), -100.0);
 
-    // The resampling alone, on the prepared IR with silence before it: a zero-latency player drops
-    // what the band-limited IR holds before its first sample (an abrupt onset rings there), so
-    // the file's whole spectrum is only there to compare with when the onset has room.
-    const auto worstBandDeviation = [&] (double rate)
+    const Spectrum played (playedImpulseResponse (44100.0, { 1, 1 }, 0.2, &bank), 44100.0);
+    const auto alias = played.peakDb (2000.0, 20000.0) - played.peakDb (0.0, 2000.0);
+    report ("96 kHz user IR at 44.1 kHz, largest level from 2 to 20 kHz below its tone", alias, -80.0);
+    EXPECT_LE (alias, -80.0);
+}
+
+TEST (ResampledIRs, DelayEveryOnsetTheSameWhateverTheRates)
+{
+    // One-sample user IRs at every file rate: at each session rate every one is played as the
+    // same response (the band limit, sampled at that rate), which starts on the first sample
+    // and is delayed the same at every rate.
+    using namespace resampledIR;
+    const double fileRates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 384000.0 };
+    CabCore::UserIRBank bank;
+    CabCore::UserIRBank::IRList irs;
+    for (const auto fileRate : fileRates)
+        irs.push_back (makeUserIR ({ 0.5f }, fileRate, "click"));
+    bank.publish (std::move (irs));
+
+    const auto delay = bandlimit::delayFor (44100.0, 44100.0);
+    std::printf ("band limit: delay at low frequencies %.1f us\n", delay * 1.0e6);
+    EXPECT_GT (delay, 40.0e-6);
+    EXPECT_LT (delay, 90.0e-6);
+
+    for (const auto rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
     {
-        constexpr int leadIn = 1024;
-        double worst = 0.0;
-        for (const auto& entry : factory)
-        {
-            double fileRate = 0.0;
-            const auto file = fileSamples (entry, fileRate);
-            juce::AudioBuffer<float> prepared (1, (int) file.size());
-            prepared.copyFrom (0, 0, file.data(), (int) file.size());
-            EXPECT_TRUE (normaliseIR (prepared, fileRate));
-            juce::AudioBuffer<float> spaced (1, prepared.getNumSamples() + leadIn), resampled;
-            spaced.clear();
-            spaced.copyFrom (0, leadIn, prepared, 0, 0, prepared.getNumSamples());
-            EXPECT_TRUE (resampleIR (spaced, fileRate, rate, resampled));
-            const std::vector<float> x (resampled.getReadPointer (0), resampled.getReadPointer (0) + resampled.getNumSamples());
-            worst = std::max (worst, largestBandDeviationDb (x, rate, file, fileRate));
-        }
-        return worst;
-    };
-    // What is played is that resampling of the prepared IR, scaled by the rates' ratio, in place:
-    // the analysis path's IR, so the alignment measures what is heard.
-    const auto playedAgainstAnalysed = [&] (double rate)
-    {
+        const auto reference = preparedAsPlayed (1, 1, &bank, fileRates[0], rate);
         double worst = -400.0;
-        for (const auto& entry : factory)
+        for (size_t i = 0; i < std::size (fileRates); ++i)
         {
-            juce::AudioBuffer<float> analysed;
-            EXPECT_TRUE (fetchIRForAnalysis (entry.index, 0, nullptr, analysed, rate));
-            const auto played = playedImpulseResponse (rate, entry.index);
-            const auto gain = 44100.0 / rate;
-            double error = 0.0, energy = 0.0;
-            for (size_t i = 0; i < played.size(); ++i)
+            const auto played = preparedAsPlayed (1, (int) i + 1, &bank, fileRates[i], rate);
+            worst = std::max (worst, differenceDb (played, reference));
+
+            double sum = 0.0, moment = 0.0;
+            for (size_t m = 0; m < played.size(); ++m)
             {
-                const auto expected = i < (size_t) analysed.getNumSamples() ? gain * analysed.getSample (0, (int) i) : 0.0;
-                error += (played[i] - expected) * (played[i] - expected);
-                energy += expected * expected;
+                sum += played[m];
+                moment += (double) m * played[m];
             }
-            worst = std::max (worst, 10.0 * std::log10 (std::max (error, 1.0e-300) / energy));
+            EXPECT_NEAR (moment / sum / rate, delay, 0.5e-6) << fileRates[i] << " Hz file at " << rate << " Hz";
+            EXPECT_GT (std::abs (played[0]), 0.0f) << fileRates[i] << " Hz file at " << rate << " Hz";
         }
-        return worst;
-    };
-    const auto loudnessSpread = [&] (double rate)
-    {
-        double lowest = 1.0e9, highest = -1.0e9;
-        for (const auto& entry : factory)
-        {
-            const auto loudness = Spectrum (playedImpulseResponse (rate, entry.index), rate).aWeightedDb();
-            lowest = std::min (lowest, loudness);
-            highest = std::max (highest, loudness);
-        }
-        return highest - lowest;
-    };
-    const auto aliasLevel = [&] (double rate)
-    {
-        // The file holds nothing from 2 kHz to 20 kHz (its 1 kHz burst's sidebands are far below).
-        const Spectrum file (user, userRate);
-        EXPECT_LT (file.peakDb (2000.0, 20000.0) - file.peakDb (0.0, 2000.0), -100.0);
+        const auto label = "one-sample IRs from 44.1 to 384 kHz at " + std::to_string ((int) rate) + " Hz, largest difference";
+        report (label, worst, -70.0);
+        EXPECT_LE (worst, -70.0) << label;
+    }
+}
 
-        const Spectrum played (playedImpulseResponse (rate, 1, &bank, 1), rate);
-        return played.peakDb (2000.0, 20000.0) - played.peakDb (0.0, 2000.0);
-    };
-
-    const Case cases[] = {
-        { "factory IRs resampled, largest 1/6-octave deviation from the file", 48000.0, worstBandDeviation, 0.2 },
-        { "factory IRs resampled, largest 1/6-octave deviation from the file", 88200.0, worstBandDeviation, 0.2 },
-        { "factory IRs resampled, largest 1/6-octave deviation from the file", 96000.0, worstBandDeviation, 0.2 },
-        { "factory IRs resampled, largest 1/6-octave deviation from the file", 192000.0, worstBandDeviation, 0.2 },
-        { "factory IRs, played against the analysis path's IR times the rates' ratio", 48000.0, playedAgainstAnalysed, -100.0 },
-        { "factory IRs, played against the analysis path's IR times the rates' ratio", 96000.0, playedAgainstAnalysed, -100.0 },
-        { "factory IRs, A-weighted loudness spread", 44100.0, loudnessSpread, 0.3 },
-        { "factory IRs, A-weighted loudness spread", 48000.0, loudnessSpread, 0.3 },
-        { "factory IRs, A-weighted loudness spread", 88200.0, loudnessSpread, 0.3 },
-        { "factory IRs, A-weighted loudness spread", 96000.0, loudnessSpread, 0.3 },
-        { "factory IRs, A-weighted loudness spread", 192000.0, loudnessSpread, 0.3 },
-        { "96 kHz user IR, largest level from 2 to 20 kHz below its tone", 44100.0, aliasLevel, -80.0 },
-    };
-
-    for (const auto& c : cases)
+TEST (ResampledIRs, BlendTwoRatesOfOneRecordingWithoutAComb)
+{
+    // A 44.1 kHz and a 96 kHz file of one recording, blended 50/50 in a 96 kHz session: the blend
+    // within 0.5 dB of either cab alone in every 1/6-octave band from 100 Hz to 16 kHz.
+    using namespace resampledIR;
+    constexpr double rate = 96000.0;
+    for (const int cab : { 6, 17 })
     {
-        const auto measured = c.measure (c.rate);
-        const auto label = std::string (c.what) + " at " + std::to_string ((int) c.rate) + " Hz";
-        std::printf ("%-72s %8.3f dB (limit %g)\n", label.c_str(), measured, c.limitDb);
-        RecordProperty (label, std::to_string (measured));
-        EXPECT_LE (measured, c.limitDb) << label;
+        double fileRate = 0.0;
+        const auto samples = fileSamples (getFactoryIRs()[(size_t) cab - 1], fileRate);
+        auto low = recordingAt (samples, 44100.0), high = recordingAt (samples, rate);
+        ASSERT_EQ (low[0], high[0]);
+        const auto scale = 1.0e-3f / std::abs (low[0]); // the first samples stay above the trimming threshold
+        for (auto* file : { &low, &high })
+            for (auto& v : *file)
+                v *= scale;
+
+        CabCore::UserIRBank bank;
+        CabCore::UserIRBank::IRList irs;
+        irs.push_back (makeUserIR (low, 44100.0, "low"));
+        irs.push_back (makeUserIR (high, rate, "high"));
+        bank.publish (std::move (irs));
+
+        const CabChoice lowCab { 1, 1 }, highCab { 1, 2 };
+        const auto seconds = (double) samples.size() / fileRate + 0.05;
+        const auto a = sixthOctaveBands (Spectrum (playedImpulseResponse (rate, lowCab, seconds, &bank), rate), true);
+        const auto b = sixthOctaveBands (Spectrum (playedImpulseResponse (rate, highCab, seconds, &bank), rate), true);
+        const auto blend = sixthOctaveBands (Spectrum (playedImpulseResponse (rate, lowCab, seconds, &bank, &highCab, 0.5f), rate), true);
+
+        auto worst = largestDeviation (blend, a);
+        worst.takeLarger (largestDeviation (blend, b));
+        char label[160];
+        std::snprintf (label, sizeof (label), "cab %d at 44.1 and 96 kHz, 50/50 blend at 96 kHz against either alone (%.0f Hz)",
+                       cab, bandCentre (worst.band));
+        report (label, worst.db, 0.5);
+        EXPECT_LE (std::abs (worst.db), 0.5) << label;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cabpath/BandLimitFit.h"
 #include "cabpath/TestIRs.h"
 #include "engine/cabpath/ConvolverSlot.h"
 
@@ -47,8 +48,7 @@ struct SlotRig
     /** Second tap over first tap of the IR that plays now: tells the two-tap IRs apart. */
     float tapRatio()
     {
-        const auto response = impulseResponse (8);
-        return response[0] != 0.0f ? response[1] / response[0] : 0.0f;
+        return secondTapOverFirst (impulseResponse ((int) bandLimitResponse (sampleRate).size() + 8), sampleRate);
     }
 
     double sampleRate;

@@ -47,8 +47,7 @@ Lv2DirectHost::Lv2DirectHost()
     if (handle != nullptr)
     {
         connectPorts();
-        if (descriptor->activate != nullptr)
-            descriptor->activate (handle);
+        activate();
     }
 }
 
@@ -137,8 +136,7 @@ Lv2DirectHost::SentValues Lv2DirectHost::runBlock (const std::vector<HostMessage
 Lv2DirectHost::~Lv2DirectHost()
 {
     closeEditor();
-    if (handle != nullptr && descriptor->deactivate != nullptr)
-        descriptor->deactivate (handle);
+    deactivate();
     if (handle != nullptr)
         descriptor->cleanup (handle);
     if (library != nullptr)
@@ -147,46 +145,27 @@ Lv2DirectHost::~Lv2DirectHost()
 
 void Lv2DirectHost::activate()
 {
-    if (handle != nullptr && descriptor->activate != nullptr)
+    if (handle != nullptr && ! active && descriptor->activate != nullptr)
         descriptor->activate (handle);
+    active = handle != nullptr;
 }
 
 void Lv2DirectHost::deactivate()
 {
-    if (handle != nullptr && descriptor->deactivate != nullptr)
+    if (handle != nullptr && active && descriptor->deactivate != nullptr)
         descriptor->deactivate (handle);
+    active = false;
 }
 
 void Lv2DirectHost::play (int blocks)
 {
-    // The wrapper's ports, in its order: two audio inputs and outputs, the atom input and
-    // output, then its control ports.
-    audio.assign (4, std::vector<float> ((size_t) maxBlockLength));
-    atomIn.assign (1024, 0);
-    atomOut.assign (8192, 0);
-    controls.assign (3, 0.0f);
-    for (uint32_t i = 0; i < 4; ++i)
-        descriptor->connect_port (handle, i, audio[i].data());
-    descriptor->connect_port (handle, 4, atomIn.data());
-    descriptor->connect_port (handle, 5, atomOut.data());
-    for (uint32_t i = 0; i < 3; ++i)
-        descriptor->connect_port (handle, 6 + i, &controls[i]);
-    controls[2] = 1.0f; // enabled
-
     juce::Random random (42);
     for (int b = 0; b < blocks; ++b)
     {
         for (int ch = 0; ch < 2; ++ch)
             for (auto& v : audio[(size_t) ch])
                 v = random.nextFloat() * 0.2f - 0.1f;
-        auto* in = reinterpret_cast<LV2_Atom_Sequence*> (atomIn.data());
-        *in = {};
-        in->atom.size = sizeof (LV2_Atom_Sequence_Body);
-        in->atom.type = map (LV2_ATOM__Sequence);
-        auto* out = reinterpret_cast<LV2_Atom*> (atomOut.data());
-        out->size = (uint32_t) (atomOut.size() * sizeof (uint64_t) - sizeof (LV2_Atom));
-        out->type = map (LV2_ATOM__Chunk);
-        descriptor->run (handle, (uint32_t) maxBlockLength);
+        runBlock();
     }
 }
 

@@ -61,7 +61,7 @@ public:
     void activate();
     void deactivate();
 
-    /** Runs `blocks` blocks of 512 samples of noise through the active instance, back to back. */
+    /** Runs `blocks` blocks of noise through the active instance, back to back. */
     void play (int blocks);
 
     /** Opens the plug-in's editor inside a native parent window; false when it fails. */
@@ -101,9 +101,7 @@ private:
     const LV2_State_Interface* state = nullptr;
     LV2_URID stateKey = 0;
     int32_t maxBlockLength = 512;
-    std::vector<std::vector<float>> audio;
-    std::vector<uint64_t> atomIn, atomOut;
-    std::vector<float> controls;
+    bool active = false;
 
     const LV2UI_Descriptor* uiDescriptor = nullptr;
     LV2UI_Handle ui = nullptr;

@@ -213,20 +213,16 @@ TEST_P (EngineAgainstFramework, OutputNullsAgainstTheFrameworkConvolution)
     ASSERT_TRUE (slotIR (c.factoryIndex, ir, irRate));
 
     constexpr int blockSize = 128;
-    const auto length = PartitionedConvolution::lengthAtRate (ir.getNumSamples(), irRate, c.rate) + (int) (0.25 * c.rate);
+    // The engine plays every IR through the band limit, at its own rate too.
+    juce::AudioBuffer<float> irCopy;
+    ASSERT_TRUE (resampleIR (ir, irRate, c.rate, irCopy));
+    irCopy.applyGain ((float) (irRate / c.rate));
+    const auto length = irCopy.getNumSamples() + (int) (0.25 * c.rate);
     const auto input = makeWhiteNoise (length, 0.1, 23);
 
     juce::dsp::ConvolutionMessageQueue queue;
     juce::dsp::Convolution reference (juce::dsp::Convolution::NonUniform { 0 }, queue);
-    auto irCopy = ir;
-    auto referenceRate = irRate;
-    if (irRate != c.rate)
-    {
-        ASSERT_TRUE (resampleIR (ir, irRate, c.rate, irCopy));
-        irCopy.applyGain ((float) (irRate / c.rate));
-        referenceRate = c.rate;
-    }
-    reference.loadImpulseResponse (std::move (irCopy), referenceRate, juce::dsp::Convolution::Stereo::no,
+    reference.loadImpulseResponse (std::move (irCopy), c.rate, juce::dsp::Convolution::Stereo::no,
                                    juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
     reference.prepare ({ c.rate, (juce::uint32) blockSize, 1 });
 
@@ -294,7 +290,9 @@ TEST (EngineReset, ResetAnywhereStartsFromSilence)
         run (before);
         engine.reset();
         const auto output = run (after);
-        const auto reference = convolveOffline (after, ir.getReadPointer (0), (size_t) ir.getNumSamples());
+        juce::AudioBuffer<float> played; // the engine plays every IR through the band limit
+        ASSERT_TRUE (resampleIR (ir, rate, rate, played));
+        const auto reference = convolveOffline (after, played.getReadPointer (0), (size_t) played.getNumSamples());
 
         double errorEnergy = 0.0, referenceEnergy = 0.0;
         for (size_t i = 0; i < output.size(); ++i)

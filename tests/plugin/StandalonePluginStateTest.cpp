@@ -2,6 +2,8 @@
 // decoder reads by the count in front of it; a count no state can have is dropped first.
 #include "plugin/StandalonePluginState.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include <gtest/gtest.h>
 
 using tonvik::plugin::dropUndecodablePluginState;

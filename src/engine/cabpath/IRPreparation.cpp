@@ -1,9 +1,10 @@
 #include "engine/cabpath/IRPreparation.h"
 
+#include "engine/cabpath/BandLimitedResampler.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include <soxr.h>
 
 #include <cmath>
 
@@ -161,33 +162,7 @@ bool copyUserIR (const CabCore::UserIRBank::IR& ir, juce::AudioBuffer<float>& ou
 bool resampleIR (const juce::AudioBuffer<float>& ir, double irSampleRate, double sampleRate,
                  juce::AudioBuffer<float>& out)
 {
-    const auto numChannels = ir.getNumChannels();
-    const auto numSamples = ir.getNumSamples();
-    if (! (irSampleRate > 0.0) || ! (sampleRate > 0.0) || numChannels < 1 || numSamples < 1)
-        return false;
-
-    const auto ratio = irSampleRate / sampleRate;
-    const auto outputLength = (int) std::lround (juce::jmax (1.0, numSamples / ratio));
-    juce::AudioBuffer<float> result (numChannels, outputLength);
-    result.clear();
-
-    // One call over the whole IR: the resampler flushes its filter at the end, so the output
-    // runs to its last sample, and its linear-phase filter's delay is taken out for us.
-    const auto io = soxr_io_spec (SOXR_FLOAT32_S, SOXR_FLOAT32_S);
-    const auto quality = soxr_quality_spec (SOXR_VHQ, SOXR_LINEAR_PHASE);
-    std::vector<float*> outputs;
-    for (int ch = 0; ch < numChannels; ++ch)
-        outputs.push_back (result.getWritePointer (ch));
-    size_t written = 0;
-    const auto error = soxr_oneshot (irSampleRate, sampleRate, (unsigned) numChannels,
-                                     ir.getArrayOfReadPointers(), (size_t) numSamples, nullptr,
-                                     outputs.data(), (size_t) outputLength, &written,
-                                     &io, &quality, nullptr);
-    if (error != nullptr)
-        return false;
-
-    out = std::move (result);
-    return true;
+    return bandlimit::resample (ir, irSampleRate, sampleRate, out);
 }
 
 bool fetchIRForAnalysis (int factoryIndex, int userIndex, const CabCore::UserIRBank* bank,
@@ -228,16 +203,11 @@ bool fetchIRForAnalysis (int factoryIndex, int userIndex, const CabCore::UserIRB
     if (targetSampleRate <= 0.0 || ! normalised || irRate <= 0.0)
         return false;
 
-    if (std::abs (irRate - targetSampleRate) < 0.5)
-    {
-        out = std::move (ir);
-        return true;
-    }
-
-    juce::AudioBuffer<float> resampled;
-    if (! resampleIR (ir, irRate, targetSampleRate, resampled))
+    // As the engine plays it: through the band limit, at the same rate too.
+    juce::AudioBuffer<float> played;
+    if (! resampleIR (ir, irRate, targetSampleRate, played))
         return false;
 
-    out = std::move (resampled);
+    out = std::move (played);
     return true;
 }

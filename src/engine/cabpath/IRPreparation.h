@@ -31,16 +31,16 @@ bool decodeEmbeddedWav (const void* data, size_t numBytes, juce::AudioBuffer<flo
     A sample rate of 0 or less skips the loudness step. */
 bool normaliseIR (juce::AudioBuffer<float>& buffer, double sampleRate);
 
-/** Resamples every channel of `ir` from `irSampleRate` to `sampleRate` with a band-limited,
-    linear-phase filter (libsoxr, very high quality) whose delay is taken out: sample n of the
-    IR lands at n * sampleRate / irSampleRate, amplitudes stay as they are. The result holds the
-    nearest integer of max (1, length * sampleRate / irSampleRate) samples. False when the
-    rates are not positive or the resampler fails. */
+/** Every channel of `ir` (at `irSampleRate`) as played at `sampleRate`, resampled or not:
+    through the band limit every IR gets (bandlimit::resample), a causal minimum-phase filter
+    that moves every IR by the same short delay whatever the two rates, amplitudes as they are.
+    False when the rates are not positive or the IR is empty. */
 bool resampleIR (const juce::AudioBuffer<float>& ir, double irSampleRate, double sampleRate,
                  juce::AudioBuffer<float>& out);
 
-/** The prepared IR of a cab at `targetSampleRate`: user IR `userIndex` (1-based) of the
-    bank when userIndex >= 1, else factory IR `factoryIndex` of the catalogue. */
+/** The prepared IR of a cab as the engine plays it at `targetSampleRate`, before the engine's
+    gain of the rates' ratio: user IR `userIndex` (1-based) of the bank when userIndex >= 1,
+    else factory IR `factoryIndex` of the catalogue. */
 bool fetchIRForAnalysis (int factoryIndex, int userIndex, const CabCore::UserIRBank* bank,
                          juce::AudioBuffer<float>& out, double targetSampleRate);
 

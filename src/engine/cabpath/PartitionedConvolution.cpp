@@ -104,7 +104,7 @@ int PartitionedConvolution::lengthAtRate (int numSamples, double irSampleRate, d
 bool PartitionedConvolution::irAtRate (const juce::AudioBuffer<float>& ir, double irSampleRate, double sampleRate,
                                        juce::AudioBuffer<float>& out)
 {
-    if (! (irSampleRate > 0.0 && sampleRate > 0.0 && irSampleRate != sampleRate))
+    if (! (irSampleRate > 0.0 && sampleRate > 0.0))
     {
         out = ir;
         return true;
