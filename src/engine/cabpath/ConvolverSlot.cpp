@@ -290,8 +290,9 @@ std::unique_ptr<ConvolverSlot::Engine> ConvolverSlot::makeFactoryEngine (int ind
         const auto atRate = FactoryIRsAtRate::instance().get (entry, spec.sampleRate);
         if (atRate == nullptr)
             return {};
+        // Already through the band limit at the session rate: a rate of 0 has the engine use it as it is.
         auto ir = *atRate;
-        return makeEngine (std::move (ir), spec.sampleRate);
+        return makeEngine (std::move (ir), 0.0);
     }
 
     juce::AudioBuffer<float> ir;

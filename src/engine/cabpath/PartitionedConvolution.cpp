@@ -93,14 +93,6 @@ int PartitionedConvolution::partitionSizeFor (int maximumBlockSize) noexcept
     return juce::jlimit (smallestPartition, largestPartition, juce::nextPowerOfTwo (juce::jmax (1, maximumBlockSize)));
 }
 
-int PartitionedConvolution::lengthAtRate (int numSamples, double irSampleRate, double sampleRate) noexcept
-{
-    if (! (irSampleRate > 0.0) || ! (sampleRate > 0.0) || irSampleRate == sampleRate)
-        return numSamples;
-
-    return juce::roundToInt (juce::jmax (1.0, numSamples / (irSampleRate / sampleRate)));
-}
-
 bool PartitionedConvolution::irAtRate (const juce::AudioBuffer<float>& ir, double irSampleRate, double sampleRate,
                                        juce::AudioBuffer<float>& out)
 {

@@ -23,9 +23,6 @@ public:
     /** Partition size for a host that sends at most `maximumBlockSize` samples a block. */
     static int partitionSizeFor (int maximumBlockSize) noexcept;
 
-    /** Length in samples of an IR of `numSamples` at `irSampleRate` once resampled to `sampleRate`. */
-    static int lengthAtRate (int numSamples, double irSampleRate, double sampleRate) noexcept;
-
     /** Off the audio thread: `ir` as an engine at `sampleRate` plays it, resampled and scaled by
         the ratio of the rates as the framework's engine does; false when it cannot be resampled. */
     static bool irAtRate (const juce::AudioBuffer<float>& ir, double irSampleRate, double sampleRate,
