@@ -285,6 +285,7 @@ function(tonvik_patch_plugin_wrappers)
         "${patches}/Lv2ParameterTtl.inc"
         "${patches}/Vst3ComponentSetState.inc" "${patches}/Vst3StateVerdict.inc" "${patches}/Vst3SetComponentState.inc"
         "${patches}/Vst3EntryGuards.inc" "${patches}/Lv2EntryGuards.inc" "${patches}/Lv2GuardSupport.inc"
+        "${patches}/Lv2TeardownExclusion.inc"
         "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
 
     foreach(kind VST3 LV2 Standalone)
