@@ -9,8 +9,18 @@ namespace tonvik::plugin
 inline constexpr size_t maxStandaloneSettingsBytes = 8 * 1024 * 1024;
 
 /** True when the framework's settings reader may be handed `file`: it does not exist (a first
-    start), or it is a regular file of at most maxStandaloneSettingsBytes holding guarded XML
-    with few entity references, every value that is itself XML text guarded as well (the app
-    parses such values again). Never waits on a FIFO or device. */
+    start), or it is a regular file of at most maxStandaloneSettingsBytes holding guarded XML,
+    every value that the framework would read as XML again guarded as well, the work of
+    expanding entity references bounded over all of them. Every file the framework writes
+    passes. Never waits on a FIFO or device. */
 bool canReadStandaloneSettings (const juce::File& file);
+
+/** Moves a settings file the app refused to a free name beside it ("Tonvik.settings.bad",
+    "Tonvik.settings(2).bad", ...), so that the settings written later never replace it.
+    The new location, or a null File when it could not be moved. */
+juce::File setAsideRefusedSettings (const juce::File& file);
+
+/** What the app tells the user after refusing `file`: where it was kept (`aside`), or, when it
+    could not be moved (a null `aside`), that it was left alone and nothing is saved this time. */
+juce::String refusedSettingsNotice (const juce::File& file, const juce::File& aside);
 } // namespace tonvik::plugin

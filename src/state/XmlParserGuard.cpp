@@ -36,6 +36,13 @@ bool isSafeForFrameworkXmlParser (const juce::uint8* bytes, size_t length)
 
 std::unique_ptr<juce::XmlElement> parseGuardedXml (const juce::uint8* bytes, size_t length, int maxElementDepth)
 {
+    auto entityWorkLeft = maxEntityExpansionWork;
+    return parseGuardedXml (bytes, length, maxElementDepth, entityWorkLeft);
+}
+
+std::unique_ptr<juce::XmlElement> parseGuardedXml (const juce::uint8* bytes, size_t length, int maxElementDepth,
+                                                   size_t& entityWorkLeft)
+{
     if (bytes == nullptr)
         return {};
 
@@ -46,7 +53,8 @@ std::unique_ptr<juce::XmlElement> parseGuardedXml (const juce::uint8* bytes, siz
     }
 
     if (length == 0 || length > (size_t) std::numeric_limits<int>::max()
-        || ! isSafeForFrameworkXmlParser (bytes, length) || ! isPlausibleXml (bytes, length, maxElementDepth))
+        || ! isSafeForFrameworkXmlParser (bytes, length)
+        || ! isPlausibleXml (bytes, length, maxElementDepth, entityWorkLeft))
         return {};
 
     return juce::parseXML (juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes), (int) length));

@@ -18,4 +18,9 @@ bool isSafeForFrameworkXmlParser (const juce::uint8* bytes, size_t length);
     parser and plausible XML nested at most `maxElementDepth` deep (the parser recurses once per
     level). Null when refused or not parsed. */
 std::unique_ptr<juce::XmlElement> parseGuardedXml (const juce::uint8* bytes, size_t length, int maxElementDepth);
+
+/** As above, the work of expanding entity references taken from a budget shared with other
+    documents (see isPlausibleXml). */
+std::unique_ptr<juce::XmlElement> parseGuardedXml (const juce::uint8* bytes, size_t length, int maxElementDepth,
+                                                   size_t& entityWorkLeft);
 } // namespace tonvik::state
