@@ -69,7 +69,7 @@ public:
         if (notice.isNotEmpty())
         {
             std::cerr << getApplicationName() << ": " << notice << std::endl;
-            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon,
                                                     getApplicationName() + ": settings not read", notice, {}, window.get());
         }
     }
