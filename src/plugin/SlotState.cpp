@@ -3,6 +3,7 @@
 #include "state/DirtyCheck.h"
 #include "state/ParameterTreeChecks.h"
 #include "state/StateKeys.h"
+#include "state/TaggedXmlBlock.h"
 
 // Settings slots: moving the live state into and out of a slot blob, and the A/B switch.
 
@@ -48,7 +49,7 @@ bool TonvikAudioProcessor::loadSlotIntoLiveState (const juce::MemoryBlock& blob)
     if (blob.isEmpty())
         return false;
 
-    const auto xml = getXmlFromBinary (blob.getData(), (int) blob.getSize());
+    const auto xml = tonvik::state::parseTaggedXmlBlock (blob.getData(), blob.getSize());
     if (xml == nullptr)
         return false;
 

@@ -49,15 +49,24 @@ bool isPlausibleTaggedXmlBlock (const void* data, size_t size, size_t maxBytes, 
         return false;
 
     const auto* text = bytes + headerBytes;
+    auto unbounded = std::numeric_limits<size_t>::max();
     return hasAtMostTags (text, textLength, maxTags) && isSafeForFrameworkXmlParser (text, textLength)
-        && isPlausibleXml (text, textLength);
+        && isPlausibleXml (text, textLength, 4, unbounded);
 }
 
 std::unique_ptr<juce::XmlElement> parseTaggedXmlBlock (const void* data, size_t size)
 {
-    if (size > (size_t) std::numeric_limits<int>::max())
+    if (data == nullptr || size < headerBytes + 1 || size > (size_t) std::numeric_limits<int>::max())
         return {};
-    return juce::AudioProcessor::getXmlFromBinary (data, (int) size);
+
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+    if (std::memcmp (bytes, magic, 4) != 0)
+        return {};
+
+    const auto textLength = (size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (textLength == 0 || textLength > size - headerBytes)
+        return {};
+    return parseGuardedXmlText (bytes + headerBytes, textLength);
 }
 
 bool decodeBase64Block (const juce::String& text, size_t minBytes, size_t maxBytes, juce::MemoryBlock& out)

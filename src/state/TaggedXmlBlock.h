@@ -25,7 +25,8 @@ inline constexpr size_t maxSlotTreeTags = 16384;
     passes the pre-parse scan. */
 bool isPlausibleTaggedXmlBlock (const void* data, size_t size, size_t maxBytes, size_t maxTags);
 
-/** Parses a block that passed `isPlausibleTaggedXmlBlock`; null when the XML does not parse. */
+/** Parses a block that passed `isPlausibleTaggedXmlBlock` (or one we wrote) in time linear in its
+    size (see parseGuardedXmlText); null when the XML does not parse. */
 std::unique_ptr<juce::XmlElement> parseTaggedXmlBlock (const void* data, size_t size);
 
 /** Decodes the "<count>.<characters>" form of `juce::MemoryBlock::toBase64Encoding`, requiring
