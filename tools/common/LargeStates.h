@@ -93,15 +93,15 @@ inline juce::MemoryBlock slotOfReferences (size_t bytes)
     return taggedText (open + juce::String::repeatedString ("&amp;", (int) ((bytes - 9 - 64) / 5)) + close);
 }
 
-/** The state with its slot `tag` replaced by `slot`, base-64 encoded as the processor writes it. */
+/** The state with its slot `tag` replaced by `slot`, base-64 encoded as the processor writes
+    it; the text edited in place, as writing a large state out again takes long. */
 inline juce::MemoryBlock stateWithSlot (const juce::MemoryBlock& state, const char* tag, const juce::MemoryBlock& slot)
 {
-    auto root = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
-    auto* element = root->getChildByName (tag);
-    element->deleteAllTextElements();
-    element->addTextElement (slot.toBase64Encoding());
-    juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (*root, block);
-    return block;
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (state.getData()) + 8,
+                                              (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (state.getData()) + 4));
+    const auto open = "<" + juce::String (tag) + ">", close = "</" + juce::String (tag) + ">";
+    const auto start = text.indexOf (open) + open.length();
+    const auto end = text.indexOf (start, close);
+    return taggedText (text.substring (0, start) + slot.toBase64Encoding() + text.substring (end));
 }
 } // namespace tonvik::largestates
