@@ -4,7 +4,9 @@
 // and the worst refused input: both slots as large as allowed, each a single value of entity
 // references (the framework's parser copies the value for each of them). Rows give the time
 // of one restore in ms ("restore_ms") and the state's size in MB; "paths" picks the paths'
-// characters: 0 letters, 1 Cyrillic (2 bytes each, written as references), 2 & " < >.
+// characters: 0 letters, 1 Cyrillic (2 bytes each, written as references), 2 & " < >;
+// "other_baseline" 1 when the slots' baseline (stored beside them only then) is other libraries
+// as large.
 #include "common/LargeStates.h"
 #include "state/TaggedXmlBlock.h"
 
@@ -42,7 +44,14 @@ void LargestState (benchmark::State& state)
 {
     TonvikAudioProcessor processor;
     const auto alphabets = std::array<juce::String, 3> { "abcdefgh ijk", cyrillic, "&\"<>" };
-    const auto block = stateWithLibraries (processor, largestLibraries (alphabets[(size_t) state.range (0)]));
+    const auto& alphabet = alphabets[(size_t) state.range (0)];
+    const auto libraries = largestLibraries (alphabet);
+    // A baseline as large that differs: the libraries as they were before every path moved.
+    auto baseline = libraries;
+    for (auto& cab : baseline.cab)
+        for (auto& path : cab.paths)
+            path = "/old" + path;
+    const auto block = stateWithLibraries (processor, libraries, state.range (1) != 0 ? &baseline : nullptr);
     timeRestores (state, processor, block, true);
 }
 
@@ -67,5 +76,6 @@ void RefusedState (benchmark::State& state)
 
 BENCHMARK (RefusedState)->Name ("state_restore_refused_slots_of_references")->Unit (benchmark::kMillisecond)->Iterations (1);
 BENCHMARK (DefaultState)->Name ("state_restore_defaults")->Unit (benchmark::kMillisecond)->Iterations (20);
-BENCHMARK (LargestState)->Name ("state_restore_largest")->ArgName ("paths")->Arg (0)->Arg (1)->Arg (2)
+BENCHMARK (LargestState)->Name ("state_restore_largest")->ArgNames ({ "paths", "other_baseline" })
+    ->ArgsProduct ({ { 0, 1, 2 }, { 0, 1 } })
     ->Unit (benchmark::kMillisecond)->Iterations (1);

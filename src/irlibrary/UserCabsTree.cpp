@@ -1,6 +1,8 @@
 #include "irlibrary/UserCabsTree.h"
 
+#include <array>
 #include <limits>
+#include <string>
 #include <unordered_set>
 
 namespace tonvik::userir
@@ -143,8 +145,75 @@ void writeUserCabsInto (juce::ValueTree& state, const UserCabsState& libraries)
     state.appendChild (buildUserCabsTree (libraries), nullptr);
 }
 
+namespace
+{
+/** Which ASCII characters the framework's XML writer puts into an attribute as they are: asked
+    of the writer itself, so that the text below stays the same as its own. */
+const std::array<bool, 128>& charactersWrittenAsThemselves()
+{
+    static const auto table = []
+    {
+        std::array<bool, 128> plain {};
+        const auto format = juce::XmlElement::TextFormat().singleLine().withoutHeader();
+        for (int c = 1; c < 128; ++c)
+        {
+            const auto character = juce::String::charToString ((juce::juce_wchar) c);
+            juce::XmlElement probe ("a");
+            probe.setAttribute ("v", character);
+            plain[(size_t) c] = probe.toString (format) == "<a v=\"" + character + "\"/>";
+        }
+        return plain;
+    }();
+    return table;
+}
+
+void appendAttributeText (std::string& out, const juce::String& value)
+{
+    const auto& plain = charactersWrittenAsThemselves();
+    for (auto p = value.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (c > 0 && c < 128 && plain[(size_t) c])
+            out.push_back ((char) c);
+        else if (c == '&')
+            out += "&amp;";
+        else if (c == '"')
+            out += "&quot;";
+        else if (c == '>')
+            out += "&gt;";
+        else if (c == '<')
+            out += "&lt;";
+        else
+            out += "&#" + std::to_string ((int) c) + ";";
+    }
+}
+} // namespace
+
 juce::String userCabsText (const UserCabsState& libraries)
 {
-    return buildUserCabsTree (libraries).toXmlString();
+    // The text the framework writes for buildUserCabsTree (libraries) in its default format,
+    // written here in one pass: the framework's writer puts out one byte at a time, which
+    // the largest libraries make take a quarter of a second each time.
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<USER_CABS>";
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const auto& library = libraries.cab[i];
+        text += "\r\n  <CAB slot=\"" + std::to_string (i + 1) + "\" selected=\"" + std::to_string (library.selected) + "\"";
+        if (library.paths.isEmpty())
+        {
+            text += "/>";
+            continue;
+        }
+        text += ">";
+        for (const auto& path : library.paths)
+        {
+            text += "\r\n    <IR path=\"";
+            appendAttributeText (text, path);
+            text += "\"/>";
+        }
+        text += "\r\n  </CAB>";
+    }
+    text += "\r\n</USER_CABS>\r\n";
+    return juce::String::fromUTF8 (text.data(), (int) text.size());
 }
 } // namespace tonvik::userir

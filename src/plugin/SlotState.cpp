@@ -21,8 +21,7 @@ void TonvikAudioProcessor::saveLiveStateToSlot (juce::MemoryBlock& blob)
     const juce::ScopedLock sl (stateLock);
 
     auto state = apvts.copyState();
-    userCabs.writeState (state);
-    state.setProperty (cabUserBaselineProp, cabUserBaseline[slotIndex (isStateA.load() ? 0 : 1)], nullptr);
+    writeUserCabsWithBaseline (state, slotIndex (isStateA.load() ? 0 : 1));
     tonvik::state::stripTransientStateProps (state);
 
     juce::MemoryBlock written;
@@ -40,6 +39,16 @@ void TonvikAudioProcessor::saveLiveStateToSlot (juce::MemoryBlock& blob)
     {
         blob.swapWith (written);
     }
+}
+
+void TonvikAudioProcessor::writeUserCabsWithBaseline (juce::ValueTree& state, size_t s) const
+{
+    userCabs.writeState (state);
+    // Most slots are at their baseline: storing it again would double the largest states.
+    if (cabUserBaseline[s] != tonvik::state::userCabsTextOfTree (state))
+        state.setProperty (cabUserBaselineProp, cabUserBaseline[s], nullptr);
+    else
+        state.removeProperty (cabUserBaselineProp, nullptr);
 }
 
 bool TonvikAudioProcessor::loadSlotIntoLiveState (const juce::MemoryBlock& blob)

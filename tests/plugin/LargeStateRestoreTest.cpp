@@ -51,6 +51,8 @@ TEST (LargeStateRestore, LargeLibrariesComeBackAndHostileSlotsOfTheirSizeAreRefu
     processor.getStateInformation (saved);
     EXPECT_EQ (savedLibraries (saved, "STATE_A"), libraries);
     EXPECT_EQ (savedLibraries (saved, "STATE_B"), libraries);
+    // Slots at their baseline do not store it a second time.
+    EXPECT_LT (saved.getSize(), normal.getSize() * 11 / 10);
 
     const auto slotBytes = normal.getSize() * 3 / 8;
     const auto slotOf = [slotBytes] (const juce::String& open, const juce::String& piece, const juce::String& close)

@@ -44,9 +44,10 @@ inline userir::UserCabsState largestLibraries (const juce::String& alphabet, int
     return libraries;
 }
 
-/** The processor's state with both slots holding `libraries` (and the same as their
-    baseline), as the processor writes such a state. */
-inline juce::MemoryBlock stateWithLibraries (TonvikAudioProcessor& processor, const userir::UserCabsState& libraries)
+/** The processor's state with both slots holding `libraries`, as the processor writes such a
+    state: with `baseline` as their baseline when it is not null and differs from them. */
+inline juce::MemoryBlock stateWithLibraries (TonvikAudioProcessor& processor, const userir::UserCabsState& libraries,
+                                             const userir::UserCabsState* baseline = nullptr)
 {
     juce::MemoryBlock block;
     processor.getStateInformation (block);
@@ -60,7 +61,9 @@ inline juce::MemoryBlock stateWithLibraries (TonvikAudioProcessor& processor, co
         const auto slotXml = juce::AudioProcessor::getXmlFromBinary (slot.getData(), (int) slot.getSize());
         auto tree = slotXml != nullptr ? juce::ValueTree::fromXml (*slotXml) : processor.apvts.copyState();
         userir::writeUserCabsInto (tree, libraries);
-        tree.setProperty ("cabUserBaseline", userir::userCabsText (libraries), nullptr);
+        tree.removeProperty ("cabUserBaseline", nullptr);
+        if (baseline != nullptr && *baseline != libraries)
+            tree.setProperty ("cabUserBaseline", userir::userCabsText (*baseline), nullptr);
 
         slot.reset();
         juce::AudioProcessor::copyXmlToBinary (*tree.createXml(), slot);
