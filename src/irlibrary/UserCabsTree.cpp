@@ -184,7 +184,16 @@ void appendAttributeText (std::string& out, const juce::String& value)
         else if (c == '<')
             out += "&lt;";
         else
-            out += "&#" + std::to_string ((int) c) + ";";
+        {
+            char digits[16];
+            auto* end = digits + sizeof (digits);
+            auto* d = end;
+            for (auto n = (juce::uint32) c; d == end || n != 0; n /= 10)
+                *--d = (char) ('0' + n % 10);
+            out += "&#";
+            out.append (d, (size_t) (end - d));
+            out += ';';
+        }
     }
 }
 } // namespace

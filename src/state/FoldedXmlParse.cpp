@@ -74,6 +74,20 @@ juce::juce_wchar referencedCharacter (const juce::uint8* name, size_t length)
     return valid ? (juce::juce_wchar) code : 0;
 }
 
+/** A long run of text that the framework's parser would copy a character at a time into a
+    text element of its own, unchanged: no reference, no carriage return, not only whitespace.
+    It is folded as an attribute value is (a text element holds its text as one). */
+bool isFoldableText (const juce::uint8* run, size_t length)
+{
+    constexpr size_t minFoldedText = 1024;
+    if (length < minFoldedText || std::memchr (run, '&', length) != nullptr || std::memchr (run, '\r', length) != nullptr)
+        return false;
+    for (size_t i = 0; i < length; ++i)
+        if (run[i] != ' ' && run[i] != '\t' && run[i] != '\n')
+            return true;
+    return false;
+}
+
 /** Decodes an attribute value's references into `out`; false for one left to the framework. */
 bool decodeValue (const juce::uint8* value, size_t length, std::string& out)
 {
@@ -107,11 +121,22 @@ bool foldReferences (const juce::uint8* bytes, size_t length, std::string& text,
     std::string decoded;
     size_t p = 0;
 
+    bool afterTag = false;
     while (p < length)
     {
         const auto* found = static_cast<const juce::uint8*> (std::memchr (bytes + p, '<', length - p));
         const auto a = found != nullptr ? (size_t) (found - bytes) : length;
-        text.append (reinterpret_cast<const char*> (bytes + p), a - p);
+        if (afterTag && found != nullptr && isFoldableText (bytes + p, a - p) && ! startsWith (bytes, length, a, "<!"))
+        {
+            text.append (standIn, standInBytes);
+            text += std::to_string (values.size());
+            values.push_back (juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes + p), (int) (a - p)));
+        }
+        else
+        {
+            text.append (reinterpret_cast<const char*> (bytes + p), a - p);
+        }
+        afterTag = false;
         if (found == nullptr)
             break;
 
@@ -169,6 +194,7 @@ bool foldReferences (const juce::uint8* bytes, size_t length, std::string& text,
         if (i < length)
             text.push_back ('>');
         p = i + 1;
+        afterTag = true;
     }
     return true;
 }

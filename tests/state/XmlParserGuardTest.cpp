@@ -77,6 +77,9 @@ TEST (XmlParserGuard, ReadsTheSameTreeAsTheFrameworksParser)
         "<a x=\"&#00000065;&amp;\"/>",
         "<a x=\"&unknown;\"/>",
         "<a x=\"&#0;&#xD800;&#x110000;\"/>",
+        "<a><S>" + std::string (5000, 'Q') + "</S><S>\n  " + std::string (3000, 'Q') + "  </S><S>" + std::string (2000, ' ')
+            + "</S><T>" + std::string (2000, 'Q') + "<!-- c -->" + std::string (2000, 'R') + "</T>" + std::string (2000, 'Z')
+            + "<U/>" + std::string (1500, 'Q') + "<![CDATA[x]]>" + std::string (1500, 'Q') + "\r\n</a>",
     };
     for (const auto& text : texts)
     {
