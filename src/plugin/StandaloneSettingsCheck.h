@@ -1,12 +1,14 @@
 #pragma once
 
+#include "state/TaggedXmlBlock.h"
+
 #include <juce_core/juce_core.h>
 
 namespace tonvik::plugin
 {
-/** The plug-in's state in the Standalone app's settings takes up to a few megabytes with the
-    longest user IR libraries; the rest is a few kilobytes. */
-inline constexpr size_t maxStandaloneSettingsBytes = 8 * 1024 * 1024;
+/** The settings hold the plug-in's state in base 64 (as large as a host state may be, with the
+    longest user IR libraries) and a few kilobytes besides. */
+inline constexpr size_t maxStandaloneSettingsBytes = state::maxStateBlockBytes / 3 * 4 + 1024 * 1024;
 
 /** True when the framework's settings reader may be handed `file`: it does not exist (a first
     start), or it is a regular file of at most maxStandaloneSettingsBytes holding guarded XML,
