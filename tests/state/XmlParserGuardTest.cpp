@@ -92,6 +92,50 @@ TEST (XmlParserGuard, ReadsTheSameTreeAsTheFrameworksParser)
     }
 }
 
+TEST (XmlParserGuard, RandomDocumentsReadAsTheFrameworksParserReadsThem)
+{
+    // Documents made of the pieces the decoding treats apart; whatever the guard parses must
+    // come out as the framework's own parser reads the same text.
+    const char* valuePieces[] = { "a", " ", "&amp;", "&AMP;", "&quot;", "&apos;", "&lt;", "&Gt;", "&#1046;", "&#x416;",
+                                  "&#10;", "&#13;", "&#00000065;", "&bogus;", "&", ">", "'", "\xd0\x96", "&#xD800;" };
+    const char* textPieces[] = { "t", " ", "\n", "\r\n", "&amp;", "&#1046;", "<!-- c -->", "<![CDATA[c&amp;]]>",
+                                 "<e/>" };
+    const std::string longText (1500, 'Q');
+    juce::Random random (44);
+    const auto pick = [&random] (const auto& pieces) { return std::string (pieces[random.nextInt ((int) std::size (pieces))]); };
+
+    int parsed = 0;
+    for (int round = 0; round < 3000; ++round)
+    {
+        std::string text = "<a";
+        for (int n = random.nextInt (4); --n >= 0;)
+        {
+            const char quote = random.nextBool() ? '"' : '\'';
+            std::string value;
+            for (int k = random.nextInt (6); --k >= 0;)
+            {
+                auto piece = pick (valuePieces);
+                if (piece.find (quote) == std::string::npos)
+                    value += piece;
+            }
+            text += " v" + std::to_string (n) + "=" + quote + value + quote;
+        }
+        text += ">";
+        for (int k = random.nextInt (6); --k >= 0;)
+            text += random.nextInt (8) == 0 ? longText : pick (textPieces);
+        text += "</a>";
+
+        const auto guarded = parse (text, 4);
+        if (guarded == nullptr)
+            continue;
+        ++parsed;
+        const auto framework = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
+        ASSERT_NE (framework, nullptr) << text;
+        ASSERT_TRUE (guarded->isEquivalentTo (framework.get(), false)) << text;
+    }
+    EXPECT_GT (parsed, 1000);
+}
+
 TEST (XmlParserGuard, ValuesOfManyReferencesTakeNoLongerThanPlainOnes)
 {
     // As long as a path library's largest state: a value of references against one of letters.
