@@ -1,9 +1,14 @@
 #include "irlibrary/UserCabsTree.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <unordered_set>
+
+#include <strings.h>
 
 namespace tonvik::userir
 {
@@ -30,6 +35,28 @@ bool parseCanonicalCount (const juce::String& text, int& value)
     return juce::String (value) == text;
 }
 
+/** Whether the path names a WAV or AIFF file, as a File of it tells. The File parses the whole
+    path, which the largest libraries make slow; where that parsing leaves the path's last part
+    as it is (an absolute or "~/" path, no "./", no trailing separator) and the part ends in
+    ASCII, the extension is read off the text instead. */
+bool hasIRFileExtension (const juce::String& path)
+{
+    const auto* raw = path.toRawUTF8();
+    const auto bytes = std::strlen (raw);
+    const bool lastPartKept = bytes >= 5 && (raw[0] == '/' || (raw[0] == '~' && raw[1] == '/'))
+                              && raw[bytes - 1] != '/' && memmem (raw, bytes, "./", 2) == nullptr;
+    if (lastPartKept && std::all_of (raw + bytes - 5, raw + bytes, [] (char c) { return (unsigned char) c < 0x80; }))
+    {
+        const auto endsWith = [raw, bytes] (const char* extension)
+        {
+            const auto n = std::strlen (extension);
+            return strncasecmp (raw + bytes - n, extension, n) == 0;
+        };
+        return endsWith (".wav") || endsWith (".aif") || endsWith (".aiff");
+    }
+    return juce::File (path).hasFileExtension (irFileExtensions);
+}
+
 bool isAcceptablePath (const juce::String& path)
 {
     if (path.length() > maxPathLength)
@@ -39,7 +66,7 @@ bool isAcceptablePath (const juce::String& path)
     if (first != '~' && first != '/')
         return false;
 
-    return juce::File (path).hasFileExtension (irFileExtensions);
+    return hasIRFileExtension (path);
 }
 
 bool parseCab (const juce::ValueTree& cab, UserCabsState& out, std::array<bool, 2>& seen)
@@ -62,17 +89,21 @@ bool parseCab (const juce::ValueTree& cab, UserCabsState& out, std::array<bool, 
     if (! parseCanonicalCount (cab.getProperty (selectedProperty).toString(), library.selected))
         return false;
 
-    std::unordered_set<juce::String> pathsSeen;
+    // Views of the paths' own text, kept alive by the library.
+    std::unordered_set<std::string_view> pathsSeen;
     for (const auto& entry : cab)
     {
         const auto path = entry.getProperty (pathProperty).toString();
 
         if (! entry.hasType (irType) || entry.getNumChildren() != 0)
             return false;
-        if (! isAcceptablePath (path) || ! pathsSeen.insert (path).second)
+        if (! isAcceptablePath (path))
             return false;
 
         library.paths.add (path);
+        const auto* text = library.paths.getReference (library.paths.size() - 1).toRawUTF8();
+        if (! pathsSeen.insert (std::string_view (text, std::strlen (text))).second)
+            return false;
     }
 
     const auto n = library.paths.size();
@@ -204,6 +235,11 @@ juce::String userCabsText (const UserCabsState& libraries)
     // written here in one pass: the framework's writer puts out one byte at a time, which
     // the largest libraries make take a quarter of a second each time.
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<USER_CABS>";
+    size_t pathBytes = 0;
+    for (const auto& library : libraries.cab)
+        for (const auto& path : library.paths)
+            pathBytes += path.getNumBytesAsUTF8() + 24;
+    text.reserve (text.size() + 4 * pathBytes + 128);
     for (size_t i = 0; i < 2; ++i)
     {
         const auto& library = libraries.cab[i];

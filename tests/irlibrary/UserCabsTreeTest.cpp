@@ -205,3 +205,20 @@ TEST (UserCabsTree, BaselineTextIsTheFrameworksTextOfTheTree)
                                makeState (paths, 1, { "/b.wav" }, 1) })
         EXPECT_EQ (userCabsText (state), buildUserCabsTree (state).toXmlString());
 }
+
+TEST (UserCabsTree, PathsAreAcceptedAsAFileOfThemTellsTheirExtension)
+{
+    const char* paths[] = { "/a.wav", "/a.WAV", "/x/a.Aiff", "/a.aif", "/a.aifff", "/a.wa", "/.wav", "/a.wav.txt",
+                            "/a.wav/", "/a.aif//", "/x/./a.wav", "/x/../a.wav", "/a.wav/..", "/a.wav/.", "/x./a.wav",
+                            "~/a.wav", "~/a.wav/..", "~root/a.wav", "//a.wav", "/x//a.wav", "/a.wav ", "/a .wav",
+                            "/x\\a.wav", "/a.\xd0\x96wav", "/\xd0\x96.wav", "/a.wa\xd0\x96", "/\xc4\xb0.a\xc4\xb0f",
+                            "/a.w\xc3\xa0v", "relative.wav", "~" };
+    for (const auto* text : paths)
+    {
+        const juce::String path = juce::CharPointer_UTF8 (text);
+        const bool expected = (path.startsWithChar ('/') || path.startsWithChar ('~'))
+                              && juce::File (path).hasFileExtension ("wav;aif;aiff");
+        UserCabsState libraries;
+        EXPECT_EQ (parseUserCabs (stateWith (userCabsText (makeState ({ path }, 1, {}, 0))), libraries), expected) << text;
+    }
+}
