@@ -38,19 +38,21 @@ bool parseCanonicalCount (const juce::String& text, int& value)
 /** Whether the path names a WAV or AIFF file, as a File of it tells. The File parses the whole
     path, which the largest libraries make slow; where that parsing leaves the path's last part
     as it is (an absolute or "~/" path, no "./", no trailing separator) and the part ends in
-    ASCII, the extension is read off the text instead. */
+    ASCII letters or dots, the extension is read off the text instead. */
 bool hasIRFileExtension (const juce::String& path)
 {
     const auto* raw = path.toRawUTF8();
     const auto bytes = std::strlen (raw);
     const bool lastPartKept = bytes >= 5 && (raw[0] == '/' || (raw[0] == '~' && raw[1] == '/'))
                               && raw[bytes - 1] != '/' && memmem (raw, bytes, "./", 2) == nullptr;
-    if (lastPartKept && std::all_of (raw + bytes - 5, raw + bytes, [] (char c) { return (unsigned char) c < 0x80; }))
+    const auto isAscii = [] (char c) { return (unsigned char) c < 0x80; };
+    if (lastPartKept && std::all_of (raw + bytes - 4, raw + bytes, isAscii))
     {
-        const auto endsWith = [raw, bytes] (const char* extension)
+        // A character of more than one byte never compares equal to the dot.
+        const auto endsWith = [raw, bytes, isAscii] (const char* extension)
         {
             const auto n = std::strlen (extension);
-            return strncasecmp (raw + bytes - n, extension, n) == 0;
+            return isAscii (raw[bytes - n]) && strncasecmp (raw + bytes - n, extension, n) == 0;
         };
         return endsWith (".wav") || endsWith (".aif") || endsWith (".aiff");
     }

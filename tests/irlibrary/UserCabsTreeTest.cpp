@@ -212,7 +212,7 @@ TEST (UserCabsTree, PathsAreAcceptedAsAFileOfThemTellsTheirExtension)
                             "/a.wav/", "/a.aif//", "/x/./a.wav", "/x/../a.wav", "/a.wav/..", "/a.wav/.", "/x./a.wav",
                             "~/a.wav", "~/a.wav/..", "~root/a.wav", "//a.wav", "/x//a.wav", "/a.wav ", "/a .wav",
                             "/x\\a.wav", "/a.\xd0\x96wav", "/\xd0\x96.wav", "/a.wa\xd0\x96", "/\xc4\xb0.a\xc4\xb0f",
-                            "/a.w\xc3\xa0v", "relative.wav", "~" };
+                            "/a.w\xc3\xa0v", "/x\xd0\x96aiff", "/\xd0\x96.aiff", "/\xd0\x96.AIF", "relative.wav", "~" };
     for (const auto* text : paths)
     {
         const juce::String path = juce::CharPointer_UTF8 (text);
