@@ -5,6 +5,7 @@
 // tests that time refusals against them.
 #include "irlibrary/UserCabsTree.h"
 #include "plugin/TonvikAudioProcessor.h"
+#include "state/ParameterTreeChecks.h"
 
 #include <array>
 
@@ -60,6 +61,7 @@ inline juce::MemoryBlock stateWithLibraries (TonvikAudioProcessor& processor, co
         slot.fromBase64Encoding (element->getAllSubText().trim());
         const auto slotXml = juce::AudioProcessor::getXmlFromBinary (slot.getData(), (int) slot.getSize());
         auto tree = slotXml != nullptr ? juce::ValueTree::fromXml (*slotXml) : processor.apvts.copyState();
+        state::stripTransientStateProps (tree);
         userir::writeUserCabsInto (tree, libraries);
         tree.removeProperty ("cabUserBaseline", nullptr);
         if (baseline != nullptr && *baseline != libraries)
