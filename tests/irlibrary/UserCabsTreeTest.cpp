@@ -211,8 +211,8 @@ TEST (UserCabsTree, PathsAreAcceptedAsAFileOfThemTellsTheirExtension)
     const char* paths[] = { "/a.wav", "/a.WAV", "/x/a.Aiff", "/a.aif", "/a.aifff", "/a.wa", "/.wav", "/a.wav.txt",
                             "/a.wav/", "/a.aif//", "/x/./a.wav", "/x/../a.wav", "/a.wav/..", "/a.wav/.", "/x./a.wav",
                             "~/a.wav", "~/a.wav/..", "~root/a.wav", "//a.wav", "/x//a.wav", "/a.wav ", "/a .wav",
-                            "/x\\a.wav", "/a.\xd0\x96wav", "/\xd0\x96.wav", "/a.wa\xd0\x96", "/\xc4\xb0.a\xc4\xb0f",
-                            "/a.w\xc3\xa0v", "/x\xd0\x96aiff", "/\xd0\x96.aiff", "/\xd0\x96.AIF", "relative.wav", "~" };
+                            "/x\\a.wav", "/a.\xd0\x96wav", "/\xd0\x96.wav", "/a.wa\xd0\x96", "/\xc4\xb0.a\xc4\xb0" "f",
+                            "/a.w\xc3\xa0v", "/x\xd0\x96" "aiff", "/\xd0\x96.aiff", "/\xd0\x96.AIF", "relative.wav", "~" };
     for (const auto* text : paths)
     {
         const juce::String path = juce::CharPointer_UTF8 (text);
