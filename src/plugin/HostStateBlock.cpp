@@ -159,16 +159,21 @@ bool TonvikAudioProcessor::restoreStateUnguarded (const void* data, int sizeInBy
         if (xml == nullptr || ! hasDistinctPlainAttributes (*xml) || ! validateStateTree (*xml, apvts))
             continue;
 
-        auto tree = juce::ValueTree::fromXml (*xml);
+        const auto stored = juce::ValueTree::fromXml (*xml);
+        auto tree = stored;
         if (! normaliseStateTree (tree, apvts, { "bypassOn" }))
             continue;
         stripTransientStateProps (tree);
 
-        blob.reset();
-        if (auto normalised = tree.createXml())
-            copyXmlToBinary (*normalised, blob);
-        if (blob.isEmpty())
-            continue;
+        // Written out again only when the check changed it: the largest slots take long to write.
+        if (! tree.isEquivalentTo (stored))
+        {
+            blob.reset();
+            if (auto normalised = tree.createXml())
+                copyXmlToBinary (*normalised, blob);
+            if (blob.isEmpty())
+                continue;
+        }
 
         record.blob.swapWith (blob);
         record.tree = tree;

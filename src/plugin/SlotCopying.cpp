@@ -20,8 +20,7 @@ bool TonvikAudioProcessor::serialiseSlot (int slot, juce::MemoryBlock& out)
     if (s == slotIndex (isStateA.load() ? 0 : 1))
     {
         auto state = apvts.copyState();
-        userCabs.writeState (state);
-        state.setProperty (cabUserBaselineProp, cabUserBaseline[s], nullptr);
+        writeUserCabsWithBaseline (state, s);
         tonvik::state::stripTransientStateProps (state);
 
         out.reset();

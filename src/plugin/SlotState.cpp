@@ -3,6 +3,7 @@
 #include "state/DirtyCheck.h"
 #include "state/ParameterTreeChecks.h"
 #include "state/StateKeys.h"
+#include "state/TaggedXmlBlock.h"
 
 // Settings slots: moving the live state into and out of a slot blob, and the A/B switch.
 
@@ -20,8 +21,7 @@ void TonvikAudioProcessor::saveLiveStateToSlot (juce::MemoryBlock& blob)
     const juce::ScopedLock sl (stateLock);
 
     auto state = apvts.copyState();
-    userCabs.writeState (state);
-    state.setProperty (cabUserBaselineProp, cabUserBaseline[slotIndex (isStateA.load() ? 0 : 1)], nullptr);
+    writeUserCabsWithBaseline (state, slotIndex (isStateA.load() ? 0 : 1));
     tonvik::state::stripTransientStateProps (state);
 
     juce::MemoryBlock written;
@@ -41,6 +41,16 @@ void TonvikAudioProcessor::saveLiveStateToSlot (juce::MemoryBlock& blob)
     }
 }
 
+void TonvikAudioProcessor::writeUserCabsWithBaseline (juce::ValueTree& state, size_t s) const
+{
+    userCabs.writeState (state);
+    // Most slots are at their baseline: storing it again would double the largest states.
+    if (cabUserBaseline[s] != tonvik::state::userCabsTextOfTree (state))
+        state.setProperty (cabUserBaselineProp, cabUserBaseline[s], nullptr);
+    else
+        state.removeProperty (cabUserBaselineProp, nullptr);
+}
+
 bool TonvikAudioProcessor::loadSlotIntoLiveState (const juce::MemoryBlock& blob)
 {
     const juce::ScopedLock sl (stateLock);
@@ -48,7 +58,7 @@ bool TonvikAudioProcessor::loadSlotIntoLiveState (const juce::MemoryBlock& blob)
     if (blob.isEmpty())
         return false;
 
-    const auto xml = getXmlFromBinary (blob.getData(), (int) blob.getSize());
+    const auto xml = tonvik::state::parseTaggedXmlBlock (blob.getData(), blob.getSize());
     if (xml == nullptr)
         return false;
 

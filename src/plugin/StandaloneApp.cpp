@@ -1,7 +1,7 @@
 // The Standalone app: the framework's window around the plug-in, with its settings file
 // (audio device, the plug-in's state) checked before the framework's reader sees it.
-// A file that fails the check is not read: the app starts as it does the first time,
-// and the settings saved when it quits take the file's place.
+// A file that fails the check is not read: it is moved aside, the user is told where, and the
+// app starts as it does the first time.
 #include "plugin/EntryGuard.h"
 #include "plugin/StandalonePluginState.h"
 #include "plugin/StandaloneSettingsCheck.h"
@@ -50,15 +50,17 @@ public:
        #endif
 
         const auto file = options.getDefaultFile();
+        juce::String notice;
         if (tonvik::plugin::canReadStandaloneSettings (file))
         {
             settings = std::make_unique<juce::PropertiesFile> (options);
         }
         else
         {
-            // Nothing to read in a new file beside it; it replaces the old one on quitting.
-            replacement = std::make_unique<juce::TemporaryFile> (file);
-            settings = std::make_unique<juce::PropertiesFile> (replacement->getFile(), options);
+            const auto aside = tonvik::plugin::setAsideRefusedSettings (file);
+            notice = tonvik::plugin::refusedSettingsNotice (file, aside);
+            // Unmoved, the file is neither read nor written.
+            settings = std::make_unique<juce::PropertiesFile> (aside != juce::File() ? file : juce::File(), options);
         }
 
         if (tonvik::plugin::dropUndecodablePluginState (*settings))
@@ -78,6 +80,12 @@ public:
             setApplicationReturnValue (1);
             quit();
         }
+        else if (notice.isNotEmpty())
+        {
+            std::cerr << getApplicationName() << ": " << notice << std::endl;
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon,
+                                                    getApplicationName() + ": settings not read", notice, {}, window.get());
+        }
     }
 
     void shutdown() override
@@ -85,10 +93,7 @@ public:
         window = nullptr;
         if (settings != nullptr)
             settings->saveIfNeeded();
-        if (replacement != nullptr && replacement->getFile().existsAsFile())
-            replacement->overwriteTargetFileWithTemporary();
         settings = nullptr;
-        replacement = nullptr;
     }
 
     void systemRequestedQuit() override
@@ -111,7 +116,6 @@ public:
     }
 
 private:
-    std::unique_ptr<juce::TemporaryFile> replacement;
     std::unique_ptr<juce::PropertiesFile> settings;
     std::unique_ptr<tonvik::plugin::StandaloneWindow> window;
 };

@@ -1,9 +1,8 @@
 #include "plugin/StandaloneSettingsCheck.h"
 
+#include "state/ParameterTreeChecks.h"
 #include "state/RegularFile.h"
 #include "state/XmlParserGuard.h"
-
-#include <algorithm>
 
 namespace tonvik::plugin
 {
@@ -12,16 +11,25 @@ namespace
 // PROPERTIES, VALUE and the audio device setup stored as XML below it.
 constexpr int maxSettingsDepth = 8;
 
-// The framework's parser copies an attribute's text so far for every entity reference in
-// it, so their number times the file's size bounds the time it takes. The app writes one
-// for each quote, ampersand or angle bracket in a device name or file path.
-constexpr size_t maxEntityReferences = 64;
-
-bool isGuardedXml (const juce::String& text)
+/** The text the framework's settings reader keeps for a value: its first child written out
+    again (every non-ASCII character of an attribute then a reference), else its "val". */
+juce::String frameworkValueText (const juce::XmlElement& value)
 {
+    if (const auto* child = value.getFirstChildElement())
+        return child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    return value.getStringAttribute ("val");
+}
+
+/** The framework's parser skips whitespace, then reads XML only from a '<': comments, an XML
+    declaration, a DOCTYPE or an element. Such text must pass the guard as the file did. */
+bool isSafeValueText (const juce::String& text, size_t& entityWorkLeft)
+{
+    if (! text.trimStart().startsWithChar ('<'))
+        return true;
+
     const auto utf8 = text.toUTF8();
     return state::parseGuardedXml (reinterpret_cast<const juce::uint8*> (utf8.getAddress()), utf8.sizeInBytes() - 1,
-                                   maxSettingsDepth) != nullptr;
+                                   maxSettingsDepth, entityWorkLeft) != nullptr;
 }
 } // namespace
 
@@ -34,21 +42,36 @@ bool canReadStandaloneSettings (const juce::File& file)
     if (! state::readRegularFileBytes (file, maxStandaloneSettingsBytes, bytes))
         return false;
 
-    const auto* begin = static_cast<const char*> (bytes.getData());
-    if ((size_t) std::count (begin, begin + bytes.getSize(), '&') > maxEntityReferences)
-        return false;
-
+    // One bound on the entity references for the file and the values parsed again from it.
+    auto entityWorkLeft = state::maxEntityExpansionWork;
     const auto document = state::parseGuardedXml (static_cast<const juce::uint8*> (bytes.getData()), bytes.getSize(),
-                                                  maxSettingsDepth);
+                                                  maxSettingsDepth, entityWorkLeft);
     if (document == nullptr)
         return false;
 
-    for (auto* value : document->getChildIterator())
-    {
-        const auto text = value->getStringAttribute ("val");
-        if (text.trimStart().startsWithChar ('<') && ! isGuardedXml (text))
+    for (const auto* value : document->getChildIterator())
+        if (! isSafeValueText (frameworkValueText (*value), entityWorkLeft))
             return false;
-    }
     return true;
+}
+
+juce::File setAsideRefusedSettings (const juce::File& file)
+{
+    const auto aside = file.getSiblingFile (file.getFileName() + ".bad").getNonexistentSibling (true);
+    return file.moveFileTo (aside) ? aside : juce::File();
+}
+
+juce::String refusedSettingsNotice (const juce::File& file, const juce::File& aside)
+{
+    juce::String text;
+    text << "The settings file \"" << file.getFullPathName() << "\" could not be read, so the app started with "
+         << "its default settings.\n\n";
+    if (aside != juce::File())
+        text << "The file was kept as \"" << aside.getFullPathName() << "\"; the settings of this session are saved "
+             << "in a new file.";
+    else
+        text << "The file could not be moved aside and was left as it is; the settings of this session will not be "
+             << "saved.";
+    return text;
 }
 } // namespace tonvik::plugin

@@ -1,16 +1,28 @@
 #pragma once
 
+#include "state/TaggedXmlBlock.h"
+
 #include <juce_core/juce_core.h>
 
 namespace tonvik::plugin
 {
-/** The plug-in's state in the Standalone app's settings takes up to a few megabytes with the
-    longest user IR libraries; the rest is a few kilobytes. */
-inline constexpr size_t maxStandaloneSettingsBytes = 8 * 1024 * 1024;
+/** The settings hold the plug-in's state in base 64 (as large as a host state may be, with the
+    longest user IR libraries) and a few kilobytes besides. */
+inline constexpr size_t maxStandaloneSettingsBytes = state::maxStateBlockBytes / 3 * 4 + 1024 * 1024;
 
 /** True when the framework's settings reader may be handed `file`: it does not exist (a first
-    start), or it is a regular file of at most maxStandaloneSettingsBytes holding guarded XML
-    with few entity references, every value that is itself XML text guarded as well (the app
-    parses such values again). Never waits on a FIFO or device. */
+    start), or it is a regular file of at most maxStandaloneSettingsBytes holding guarded XML,
+    every value that the framework would read as XML again guarded as well, the work of
+    expanding entity references bounded over all of them. Every file the framework writes
+    passes. Never waits on a FIFO or device. */
 bool canReadStandaloneSettings (const juce::File& file);
+
+/** Moves a settings file the app refused to a free name beside it ("Tonvik.settings.bad",
+    "Tonvik.settings(2).bad", ...), so that the settings written later never replace it.
+    The new location, or a null File when it could not be moved. */
+juce::File setAsideRefusedSettings (const juce::File& file);
+
+/** What the app tells the user after refusing `file`: where it was kept (`aside`), or, when it
+    could not be moved (a null `aside`), that it was left alone and nothing is saved this time. */
+juce::String refusedSettingsNotice (const juce::File& file, const juce::File& aside);
 } // namespace tonvik::plugin

@@ -91,6 +91,9 @@ public:
     void updateDirtyState (int slot);
     /** Writes the live state (parameters and user libraries) into a slot blob. */
     void saveLiveStateToSlot (juce::MemoryBlock& blob);
+    /** The live user libraries written into `state`, with slot `s`'s baseline when it differs
+        from them (readers take the libraries' text when there is none). */
+    void writeUserCabsWithBaseline (juce::ValueTree& state, size_t s) const;
 
     // Settings slots A (0) and B (1); a slot number <= 0 means A. Message thread.
     bool loadSlotIntoLiveState (const juce::MemoryBlock& blob);

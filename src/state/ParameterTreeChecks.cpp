@@ -21,12 +21,6 @@ bool startsWith (const juce::uint8* bytes, size_t length, size_t at, const char*
 }
 
 /** Index just behind `terminator` searched from `from`, or 0 when it does not occur. */
-// The framework's parser copies an attribute value's text so far for each entity reference
-// in it: the references times the value's length, summed over the document, bound the time.
-// Real files stay far below (the longest path, 4096 quotation marks, makes 100 M: a tenth of
-// a second at most); a value of a megabyte of references would take minutes.
-constexpr size_t maxEntityWork = (size_t) 1 << 28;
-
 size_t endOfTerminator (const juce::uint8* bytes, size_t length, size_t from, const char* terminator)
 {
     const auto n = std::strlen (terminator);
@@ -58,12 +52,17 @@ bool isDigit (juce::juce_wchar c) { return c >= '0' && c <= '9'; }
 //==============================================================================
 bool isPlausibleXml (const juce::uint8* bytes, size_t length, int maxElementDepth)
 {
+    auto entityWorkLeft = maxEntityExpansionWork;
+    return isPlausibleXml (bytes, length, maxElementDepth, entityWorkLeft);
+}
+
+bool isPlausibleXml (const juce::uint8* bytes, size_t length, int maxElementDepth, size_t& entityWorkLeft)
+{
     if (bytes == nullptr)
         return length == 0;
 
     size_t p = 0;
     int depth = 0;
-    size_t entityWork = 0;
 
     for (;;)
     {
@@ -109,9 +108,10 @@ bool isPlausibleXml (const juce::uint8* bytes, size_t length, int maxElementDept
                 else if (c == quote)
                 {
                     quote = 0;
-                    entityWork += references * (i - valueStart);
-                    if (entityWork > maxEntityWork)
+                    const auto work = references * (i - valueStart);
+                    if (work > entityWorkLeft)
                         return false;
+                    entityWorkLeft -= work;
                 }
                 continue;
             }

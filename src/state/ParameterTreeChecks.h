@@ -19,6 +19,16 @@ inline const std::array<const char*, 2> legacyParamIds { "mix", "inputGain" };
     parser can expand in a moment. */
 bool isPlausibleXml (const juce::uint8* bytes, size_t length, int maxElementDepth = 4);
 
+/** The framework's parser copies an attribute value's text so far for each entity reference in
+    it: the references times the value's length, summed over a document, bound its time. Real
+    files stay far below (the longest path, 4096 quotation marks, makes 100 M: a tenth of a
+    second at most); a value of a megabyte of references would take minutes. */
+inline constexpr size_t maxEntityExpansionWork = (size_t) 1 << 28;
+
+/** As above, the entity work taken from `entityWorkLeft`, which a caller checking several
+    documents that are parsed in turn (a file and the XML held in its values) shares among them. */
+bool isPlausibleXml (const juce::uint8* bytes, size_t length, int maxElementDepth, size_t& entityWorkLeft);
+
 /** True, with `out` set, when the whole (trimmed) text is one finite decimal number such as
     "-12", ".5", "5." or "2.5E-2". Locale-independent; absurd exponents are refused unread. */
 bool parseStrictNumber (const juce::String& text, double& out);

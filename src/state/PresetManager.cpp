@@ -3,6 +3,7 @@
 #include "state/FactoryPresets.h"
 #include "state/ParameterTreeChecks.h"
 #include "state/RegularFile.h"
+#include "state/TaggedXmlBlock.h"
 #include "state/XmlAttributeCheck.h"
 #include "state/XmlParserGuard.h"
 
@@ -86,7 +87,10 @@ bool PresetManager::loadPresetFile (const juce::File& file)
 
     // A user's preset file is outside input: the framework's parser must never see
     // bytes that make it read past its buffer, loop forever or recurse deeply.
-    const auto xml = parseGuardedXml (static_cast<const juce::uint8*> (bytes.getData()), bytes.getSize(), 4);
+    const auto* text = static_cast<const juce::uint8*> (bytes.getData());
+    if (! hasAtMostTags (text, bytes.getSize(), maxSlotTreeTags))
+        return false;
+    const auto xml = parseGuardedXml (text, bytes.getSize(), 4);
     if (xml == nullptr || ! hasDistinctPlainAttributes (*xml) || ! validateStateTree (*xml, parameters))
         return false;
 

@@ -5,6 +5,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <cstring>
 #include <limits>
 
@@ -16,10 +17,41 @@ constexpr size_t headerBytes = 8;
 constexpr const char* magic = "VC2!";
 constexpr const char* base64Alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
 
-bool isBase64Character (juce::juce_wchar c)
+/** Decodes the characters of the framework's base-64 form (six bits each, the first in the
+    lowest bits) into `count` bytes, in one pass; false at any character outside its alphabet. */
+bool decodeBase64Characters (const juce::uint8* characters, size_t numCharacters, size_t count, juce::MemoryBlock& out)
 {
-    return c < 128 && c != 0 && std::strchr (base64Alphabet, (int) c) != nullptr;
+    std::array<juce::uint8, 256> values;
+    values.fill (0xff);
+    for (juce::uint8 i = 0; i < 64; ++i)
+        values[(size_t) (juce::uint8) base64Alphabet[i]] = i;
+
+    out.setSize (count, false);
+    auto* bytes = static_cast<juce::uint8*> (out.getData());
+    juce::uint32 bits = 0;
+    int numBits = 0;
+    size_t written = 0;
+    for (size_t i = 0; i < numCharacters; ++i)
+    {
+        const auto value = values[characters[i]];
+        if (value == 0xff)
+            return false;
+        bits |= (juce::uint32) value << numBits;
+        numBits += 6;
+        if (numBits >= 8)
+        {
+            if (written < count)
+                bytes[written++] = (juce::uint8) (bits & 0xff);
+            bits >>= 8;
+            numBits -= 8;
+        }
+    }
+    if (numBits > 0 && written < count)
+        bytes[written++] = (juce::uint8) (bits & 0xff);
+    return written == count;
 }
+} // namespace
+
 bool hasAtMostTags (const juce::uint8* text, size_t length, size_t maxTags)
 {
     size_t count = 0;
@@ -33,7 +65,6 @@ bool hasAtMostTags (const juce::uint8* text, size_t length, size_t maxTags)
     }
     return true;
 }
-} // namespace
 
 bool isPlausibleTaggedXmlBlock (const void* data, size_t size, size_t maxBytes, size_t maxTags)
 {
@@ -49,15 +80,24 @@ bool isPlausibleTaggedXmlBlock (const void* data, size_t size, size_t maxBytes, 
         return false;
 
     const auto* text = bytes + headerBytes;
+    auto unbounded = std::numeric_limits<size_t>::max();
     return hasAtMostTags (text, textLength, maxTags) && isSafeForFrameworkXmlParser (text, textLength)
-        && isPlausibleXml (text, textLength);
+        && isPlausibleXml (text, textLength, 4, unbounded);
 }
 
 std::unique_ptr<juce::XmlElement> parseTaggedXmlBlock (const void* data, size_t size)
 {
-    if (size > (size_t) std::numeric_limits<int>::max())
+    if (data == nullptr || size < headerBytes + 1 || size > (size_t) std::numeric_limits<int>::max())
         return {};
-    return juce::AudioProcessor::getXmlFromBinary (data, (int) size);
+
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+    if (std::memcmp (bytes, magic, 4) != 0)
+        return {};
+
+    const auto textLength = (size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (textLength == 0 || textLength > size - headerBytes)
+        return {};
+    return parseGuardedXmlText (bytes + headerBytes, textLength);
 }
 
 bool decodeBase64Block (const juce::String& text, size_t minBytes, size_t maxBytes, juce::MemoryBlock& out)
@@ -75,18 +115,12 @@ bool decodeBase64Block (const juce::String& text, size_t minBytes, size_t maxByt
         return false;
 
     const auto expectedCharacters = (8 * count + 4) / 6;
-    const auto characters = text.getCharPointer() + (dot + 1);
-    size_t numCharacters = 0;
-    for (auto p = characters; ! p.isEmpty(); ++p)
-    {
-        if (! isBase64Character (*p) || ++numCharacters > expectedCharacters)
-            return false;
-    }
-    if (numCharacters != expectedCharacters)
+    const auto* characters = text.toRawUTF8() + dot + 1;
+    if (text.getNumBytesAsUTF8() - (size_t) dot - 1 != expectedCharacters)
         return false;
 
     juce::MemoryBlock decoded;
-    if (! decoded.fromBase64Encoding (text) || decoded.getSize() != count)
+    if (! decodeBase64Characters (reinterpret_cast<const juce::uint8*> (characters), expectedCharacters, count, decoded))
         return false;
 
     out.swapWith (decoded);

@@ -16,16 +16,20 @@ inline constexpr size_t maxSlotBlobBytes = 25165824;
 
 /** Most markup ("<") a host state document may hold: it has a handful of elements. */
 inline constexpr size_t maxStateDocumentTags = 256;
-/** Most markup a slot tree may hold: about 30 entries and two cabs of at most 512 IRs each,
-    with room to spare. Far more would only make the parser build millions of elements. */
+/** Most markup a slot tree or a preset may hold: about 30 entries and two cabs of at most 512
+    IRs each, with room to spare. Far more would only make the parser build millions of elements. */
 inline constexpr size_t maxSlotTreeTags = 16384;
+
+/** True when the text holds at most `maxTags` "<": a bound on the elements a parser would build. */
+bool hasAtMostTags (const juce::uint8* text, size_t length, size_t maxTags);
 
 /** Size between 9 and `maxBytes`, the magic, a text length above 0 that fits the block, and
     text that holds at most `maxTags` "<", that the framework's parser can take safely and that
     passes the pre-parse scan. */
 bool isPlausibleTaggedXmlBlock (const void* data, size_t size, size_t maxBytes, size_t maxTags);
 
-/** Parses a block that passed `isPlausibleTaggedXmlBlock`; null when the XML does not parse. */
+/** Parses a block that passed `isPlausibleTaggedXmlBlock` (or one we wrote) in time linear in its
+    size (see parseGuardedXmlText); null when the XML does not parse. */
 std::unique_ptr<juce::XmlElement> parseTaggedXmlBlock (const void* data, size_t size);
 
 /** Decodes the "<count>.<characters>" form of `juce::MemoryBlock::toBase64Encoding`, requiring

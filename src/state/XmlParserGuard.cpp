@@ -1,5 +1,6 @@
 #include "state/XmlParserGuard.h"
 
+#include "state/FoldedXmlParse.h"
 #include "state/ParameterTreeChecks.h"
 #include "state/Utf8Check.h"
 
@@ -34,21 +35,58 @@ bool isSafeForFrameworkXmlParser (const juce::uint8* bytes, size_t length)
     return isStrictUtf8 (bytes, length) && ! hasLateProcessingInstruction (bytes, length);
 }
 
-std::unique_ptr<juce::XmlElement> parseGuardedXml (const juce::uint8* bytes, size_t length, int maxElementDepth)
+namespace
+{
+bool skipByteOrderMark (const juce::uint8*& bytes, size_t& length)
 {
     if (bytes == nullptr)
-        return {};
+        return false;
 
     if (length >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
     {
         bytes += 3;
         length -= 3;
     }
+    return length > 0 && length <= (size_t) std::numeric_limits<int>::max();
+}
 
-    if (length == 0 || length > (size_t) std::numeric_limits<int>::max()
-        || ! isSafeForFrameworkXmlParser (bytes, length) || ! isPlausibleXml (bytes, length, maxElementDepth))
+std::unique_ptr<juce::XmlElement> parseWithFramework (const juce::uint8* bytes, size_t length)
+{
+    return juce::parseXML (juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes), (int) length));
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> parseGuardedXml (const juce::uint8* bytes, size_t length, int maxElementDepth)
+{
+    auto unbounded = std::numeric_limits<size_t>::max();
+    if (! skipByteOrderMark (bytes, length) || ! isSafeForFrameworkXmlParser (bytes, length)
+        || ! isPlausibleXml (bytes, length, maxElementDepth, unbounded))
         return {};
 
-    return juce::parseXML (juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes), (int) length));
+    return parseGuardedXmlText (bytes, length);
+}
+
+std::unique_ptr<juce::XmlElement> parseGuardedXmlText (const juce::uint8* bytes, size_t length)
+{
+    bool handled = false;
+    auto xml = parseXmlWithDecodedReferences (bytes, length, handled);
+    if (handled)
+        return xml;
+
+    // The framework expands the references itself: bound its work.
+    auto entityWorkLeft = maxEntityExpansionWork;
+    if (! isPlausibleXml (bytes, length, std::numeric_limits<int>::max(), entityWorkLeft))
+        return {};
+    return parseWithFramework (bytes, length);
+}
+
+std::unique_ptr<juce::XmlElement> parseGuardedXml (const juce::uint8* bytes, size_t length, int maxElementDepth,
+                                                   size_t& entityWorkLeft)
+{
+    if (! skipByteOrderMark (bytes, length) || ! isSafeForFrameworkXmlParser (bytes, length)
+        || ! isPlausibleXml (bytes, length, maxElementDepth, entityWorkLeft))
+        return {};
+
+    return parseWithFramework (bytes, length);
 }
 } // namespace tonvik::state

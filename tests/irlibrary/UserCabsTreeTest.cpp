@@ -192,3 +192,33 @@ TEST (UserCabsTree, BaselineTextIsStableAndTellsLibrariesApart)
     EXPECT_NE (userCabsText (makeState ({ "/a.wav", "/b.wav" }, 1, {}, 0)),
                userCabsText (makeState ({ "/a.wav", "/b.wav" }, 2, {}, 0)));
 }
+
+TEST (UserCabsTree, BaselineTextIsTheFrameworksTextOfTheTree)
+{
+    // Stored baselines are compared with this text: it must stay what the framework writes.
+    juce::String everyAscii ("/");
+    for (int c = 1; c < 128; ++c)
+        everyAscii += juce::String::charToString ((juce::juce_wchar) c);
+    const juce::StringArray paths { everyAscii + ".wav", juce::CharPointer_UTF8 ("/\xd0\x96\xce\xa9 \xe3\x82\xaa\xf0\x9f\x98\x80.aif"),
+                                    "/plain/path.wav", "~/x & y/\"q\" <1>.wav" };
+    for (const auto& state : { UserCabsState {}, makeState (paths, 2, {}, 0), makeState ({}, 0, paths, 4),
+                               makeState (paths, 1, { "/b.wav" }, 1) })
+        EXPECT_EQ (userCabsText (state), buildUserCabsTree (state).toXmlString());
+}
+
+TEST (UserCabsTree, PathsAreAcceptedAsAFileOfThemTellsTheirExtension)
+{
+    const char* paths[] = { "/a.wav", "/a.WAV", "/x/a.Aiff", "/a.aif", "/a.aifff", "/a.wa", "/.wav", "/a.wav.txt",
+                            "/a.wav/", "/a.aif//", "/x/./a.wav", "/x/../a.wav", "/a.wav/..", "/a.wav/.", "/x./a.wav",
+                            "~/a.wav", "~/a.wav/..", "~root/a.wav", "//a.wav", "/x//a.wav", "/a.wav ", "/a .wav",
+                            "/x\\a.wav", "/a.\xd0\x96wav", "/\xd0\x96.wav", "/a.wa\xd0\x96", "/\xc4\xb0.a\xc4\xb0" "f",
+                            "/a.w\xc3\xa0v", "/x\xd0\x96" "aiff", "/\xd0\x96.aiff", "/\xd0\x96.AIF", "relative.wav", "~" };
+    for (const auto* text : paths)
+    {
+        const juce::String path = juce::CharPointer_UTF8 (text);
+        const bool expected = (path.startsWithChar ('/') || path.startsWithChar ('~'))
+                              && juce::File (path).hasFileExtension ("wav;aif;aiff");
+        UserCabsState libraries;
+        EXPECT_EQ (parseUserCabs (stateWith (userCabsText (makeState ({ path }, 1, {}, 0))), libraries), expected) << text;
+    }
+}

@@ -272,6 +272,20 @@ TEST (TaggedXmlBlock, SizeAndLengthBounds)
     juce::MemoryBlock decoded;
     EXPECT_TRUE (tonvik::state::decodeBase64Block (juce::MemoryBlock ("0123456789", 10).toBase64Encoding(), 9, 100, decoded));
     EXPECT_EQ (decoded, juce::MemoryBlock ("0123456789", 10));
+
+    // Every length of tail against the framework's own decoder.
+    juce::Random random (7);
+    for (size_t size = 9; size < 80; ++size)
+    {
+        juce::MemoryBlock block (size);
+        for (size_t i = 0; i < size; ++i)
+            block[i] = (char) random.nextInt (256);
+        juce::MemoryBlock framework;
+        ASSERT_TRUE (framework.fromBase64Encoding (block.toBase64Encoding()));
+        ASSERT_TRUE (tonvik::state::decodeBase64Block (block.toBase64Encoding(), 9, 100, decoded)) << size;
+        EXPECT_EQ (decoded, block) << size;
+        EXPECT_EQ (decoded, framework) << size;
+    }
 }
 
 TEST_F (HostState, UnreadableActiveSlotRefusesTheStateAnotherTakesACopy)

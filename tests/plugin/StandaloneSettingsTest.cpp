@@ -1,6 +1,8 @@
 // The Standalone app's settings file is read by the framework only when it is absent or
 // passes the check: a regular file, not too large, XML nested no deeper than the guard
-// allows, values stored as XML text included. The check never waits on a FIFO.
+// allows, every value the framework reads as XML again included, in whatever form the file
+// holds it. Every file the framework writes passes. The check never waits on a FIFO; a file
+// it refuses is kept aside, never replaced.
 #include "plugin/StandaloneSettingsCheck.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -12,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <future>
 #include <string>
@@ -39,19 +42,58 @@ juce::String repeated (char c, size_t count)
     return std::string (count, c);
 }
 
+/** `count` characters of `alphabet` in turn. */
+juce::String cycled (const juce::String& alphabet, int count)
+{
+    juce::String text;
+    for (int i = 0; i < count; ++i)
+        text += alphabet[i % alphabet.length()];
+    return text;
+}
+
 /** A settings file as the framework writes it, with an audio device setup and a state. */
-juce::String frameworkSettings (const juce::File& file)
+juce::String frameworkSettings (const juce::File& file, const juce::String& deviceName = "default",
+                                const juce::String& lastStateFile = {})
 {
     juce::PropertiesFile::Options options;
     juce::PropertiesFile settings (file, options);
     juce::XmlElement setup ("DEVICESETUP");
     setup.setAttribute ("deviceType", "ALSA");
-    setup.createNewChildElement ("MIDIINPUT")->setAttribute ("name", "none");
+    setup.setAttribute ("audioOutputDeviceName", deviceName);
+    setup.setAttribute ("audioInputDeviceName", deviceName);
+    setup.createNewChildElement ("MIDIINPUT")->setAttribute ("name", deviceName);
     settings.setValue ("audioSetup", &setup);
     settings.setValue ("shouldMuteInput", true);
     settings.setValue ("filterState", juce::MemoryBlock (3000, true).toBase64Encoding());
+    if (lastStateFile.isNotEmpty())
+        settings.setValue ("lastStateFile", lastStateFile);
     settings.saveIfNeeded();
     return file.loadFileAsString();
+}
+
+/** A settings file whose audio setup value is `value` (one or more VALUE elements' worth). */
+juce::String settingsWithAudioSetup (const juce::String& value)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>" + value
+           + "<VALUE name=\"shouldMuteInput\" val=\"1\"/></PROPERTIES>";
+}
+
+/** The framework's reader on `file`, every value asked for as XML, as the app does with its
+    audio setup: false when it does not finish within a while. */
+bool frameworkReadsInAMoment (const juce::File& file)
+{
+    auto result = std::async (std::launch::async, [file]
+    {
+        juce::PropertiesFile::Options options;
+        juce::PropertiesFile settings (file, options);
+        for (const auto& key : settings.getAllProperties().getAllKeys())
+            settings.getXmlValue (key);
+        return settings.isValidFile();
+    });
+    if (result.wait_for (std::chrono::seconds (20)) == std::future_status::ready)
+        return result.get();
+    ADD_FAILURE() << "the framework's reader did not finish; ending the test process";
+    std::quick_exit (1);
 }
 
 /** The check, run on a thread of its own: a check that blocks fails here after a while
@@ -132,5 +174,145 @@ TEST (StandaloneSettings, OnlyAnAbsentOrGuardedFileIsHandedToTheFrameworksReader
     ASSERT_TRUE (fifo.createSymbolicLink (file, true));
     EXPECT_FALSE (checkWithWatchdog (file)) << "a link to a FIFO";
 
+    folder.deleteRecursively();
+}
+
+TEST (StandaloneSettings, EveryFileTheFrameworkWritesIsRead)
+{
+    const auto folder = juce::File::createTempFile ("settings");
+    ASSERT_TRUE (folder.createDirectory());
+
+    // The framework writes each non-ASCII character and each of & " < > in an attribute as one
+    // reference; the audio setup is XML text in an attribute, so a device name's references
+    // are written twice over.
+    const struct
+    {
+        const char* name;
+        juce::String deviceName, lastStateFile;
+    } cases[] = {
+        { "a Cyrillic device name of 100 characters",
+          cycled (juce::CharPointer_UTF8 ("\xd0\x97\xd0\xb2\xd1\x83\xd0\xba\xd0\xbe\xd0\xb2\xd0\xb0\xd1\x8f "
+                                          "\xd0\xba\xd0\xb0\xd1\x80\xd1\x82\xd0\xb0 \xd0\xa8\xd1\x91\xd0\xbf\xd0\xbe\xd1\x82"), 100), {} },
+        { "a Greek device name of 100 characters",
+          cycled (juce::CharPointer_UTF8 ("\xce\x9a\xce\xac\xcf\x81\xcf\x84\xce\xb1 \xce\xae\xcf\x87\xce\xbf\xcf\x85 "
+                                          "\xce\xa9\xce\xbc\xce\xad\xce\xb3\xce\xb1"), 100), {} },
+        { "a Japanese device name of 100 characters",
+          cycled (juce::CharPointer_UTF8 ("\xe3\x82\xaa\xe3\x83\xbc\xe3\x83\x87\xe3\x82\xa3\xe3\x82\xaa"
+                                          "\xe9\x9f\xb3\xe5\xa3\xb0\xe3\x82\xab\xe3\x83\xbc\xe3\x83\x89"), 100), {} },
+        { "a device name of 1000 quotation marks and ampersands", cycled ("\"&<>", 1000), {} },
+        { "a state file path of 4096 quotation marks", "default", "/" + cycled ("\"", 4095) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = folder.getChildFile (juce::String (c.name).replaceCharacter (' ', '_') + ".settings");
+        const auto written = frameworkSettings (file, c.deviceName, c.lastStateFile);
+        ASSERT_TRUE (written.contains ("audioSetup"));
+
+        EXPECT_TRUE (checkWithWatchdog (file));
+
+        juce::PropertiesFile::Options options;
+        juce::PropertiesFile settings (file, options);
+        const auto setup = settings.getXmlValue ("audioSetup");
+        ASSERT_NE (setup, nullptr);
+        EXPECT_EQ (setup->getStringAttribute ("audioOutputDeviceName"), c.deviceName);
+    }
+
+    folder.deleteRecursively();
+}
+
+TEST (StandaloneSettings, NestedXmlIsCheckedInEveryFormTheFrameworkReadsItIn)
+{
+    const auto folder = juce::File::createTempFile ("settings");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto file = folder.getChildFile ("Tonvik.settings");
+
+    // Beyond the depth the check allows, with few references: only the check of the nested
+    // value can refuse these; the file around them passes.
+    const auto deepWith = [] (const std::string& lt, const std::string& gt, int levels = 12)
+    {
+        std::string open, close;
+        for (int i = 0; i < levels; ++i)
+        {
+            open += lt + "a" + gt;
+            close += lt + "/a" + gt;
+        }
+        return juce::String (open + close);
+    };
+    const auto deep = deepWith ("&lt;", "&gt;");
+    const auto inVal = [] (const juce::String& text) { return "<VALUE name=\"audioSetup\" val=\"" + text + "\"/>"; };
+    // Raw in the file; written out again by the reader as a reference per character.
+    const auto cyrillic = juce::String::repeatedString (juce::CharPointer_UTF8 ("\xd0\x96"), 300000);
+
+    const struct
+    {
+        const char* name;
+        juce::String value;
+        bool readable;
+    } cases[] = {
+        { "escaped as named references", inVal (deep), false },
+        { "escaped as upper-case named references", inVal (deepWith ("&LT;", "&Gt;")), false },
+        { "escaped as decimal references", inVal (deepWith ("&#60;", "&#62;")), false },
+        { "escaped as hexadecimal references", inVal (deepWith ("&#x3C;", "&#X3e;")), false },
+        { "in single quotes", "<VALUE name='audioSetup' val='" + deep + "'/>", false },
+        { "behind spaces", inVal ("   " + deep), false },
+        { "behind a tab and line breaks written as references", inVal ("&#9;&#10;&#13;&#x20;" + deep), false },
+        { "behind a comment", inVal ("&lt;!-- saved --&gt;" + deep), false },
+        { "behind an XML declaration", inVal ("&lt;?xml version=&quot;1.0&quot;?&gt; " + deep), false },
+        { "behind a document type", inVal ("&lt;!DOCTYPE a&gt;" + deep), false },
+        { "in a later value of the same name", inVal ("&lt;a/&gt;") + inVal (deep), false },
+        { "as an element whose attribute the reader writes out as a reference per character",
+          "<VALUE name=\"audioSetup\"><DEVICESETUP audioOutputDeviceName=\"" + cyrillic + "\"/></VALUE>", false },
+        { "as an element beside a harmless val",
+          "<VALUE name=\"audioSetup\" val=\"&lt;a/&gt;\"><DEVICESETUP name=\"" + cyrillic + "\"/></VALUE>", false },
+        { "as an element of a few levels", "<VALUE name=\"audioSetup\"><DEVICESETUP><MIDIINPUT name=\"x\"/></DEVICESETUP></VALUE>",
+          true },
+        { "a few levels behind spaces", inVal ("  " + deepWith ("&lt;", "&gt;", 4)), true },
+        // The reader writes text back escaped: the framework's parser then finds no element.
+        { "as text", "<VALUE name=\"audioSetup\">" + deepWith ("&lt;", "&gt;", 30000) + "</VALUE>", true },
+        { "as CDATA", "<VALUE name=\"audioSetup\"><![CDATA[" + deepWith ("<", ">", 30000) + "]]></VALUE>", true },
+        { "behind other text", inVal ("device " + deep), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto content = settingsWithAudioSetup (c.value);
+        ASSERT_TRUE (file.replaceWithData (content.toRawUTF8(), content.getNumBytesAsUTF8()));
+        const auto readable = checkWithWatchdog (file);
+        EXPECT_EQ (readable, c.readable);
+        if (readable)
+            EXPECT_TRUE (frameworkReadsInAMoment (file));
+    }
+
+    folder.deleteRecursively();
+}
+
+TEST (StandaloneSettings, ARefusedFileIsKeptBesideTheNewOne)
+{
+    const auto folder = juce::File::createTempFile ("settings");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto file = folder.getChildFile ("Tonvik.settings");
+
+    const juce::String first = "<PROPERTIES><VALUE name=\"audioSetup\" val=\"" + nested ("a", 30000, true) + "\"/>";
+    ASSERT_TRUE (file.replaceWithText (first));
+    ASSERT_FALSE (canReadStandaloneSettings (file));
+
+    const auto aside = tonvik::plugin::setAsideRefusedSettings (file);
+    EXPECT_EQ (aside, folder.getChildFile ("Tonvik.settings.bad"));
+    EXPECT_FALSE (file.exists());
+    EXPECT_EQ (aside.loadFileAsString(), first);
+    EXPECT_TRUE (tonvik::plugin::refusedSettingsNotice (file, aside).contains (aside.getFullPathName()));
+
+    // The settings written next are refused in turn: the first file stays as it was.
+    ASSERT_TRUE (file.replaceWithText ("not XML"));
+    const auto second = tonvik::plugin::setAsideRefusedSettings (file);
+    EXPECT_NE (second, aside);
+    EXPECT_EQ (second.getParentDirectory(), folder);
+    EXPECT_EQ (second.loadFileAsString(), "not XML");
+    EXPECT_EQ (aside.loadFileAsString(), first);
+
+    EXPECT_TRUE (tonvik::plugin::refusedSettingsNotice (file, {}).contains ("not be saved"));
     folder.deleteRecursively();
 }

@@ -207,3 +207,41 @@ TEST_F (PresetLoading, ByteOrderMarkAndStateFlagAreTolerated)
         EXPECT_FLOAT_EQ (host.plain ("size"), juce::String (c.size).getFloatValue());
     }
 }
+
+TEST_F (PresetLoading, AFloodOfEntriesIsRefusedNoSlowerThanAPresetOfItsSizeLoads)
+{
+    // As large as a preset may be with the largest user libraries: paths of ampersands.
+    juce::String cabs ("<USER_CABS>");
+    for (int cab = 1; cab <= 2; ++cab)
+    {
+        cabs << "<CAB slot=\"" << cab << "\" selected=\"1\">";
+        for (int i = 0; i < 512; ++i)
+            cabs << "<IR path=\"/" << i << "/" << juce::String::repeatedString ("&amp;", 750) << ".wav\"/>";
+        cabs << "</CAB>";
+    }
+    cabs << "</USER_CABS>";
+    const auto normalText = presetText (entry ("push", "33") + cabs);
+    const auto floodText = presetText (juce::String::repeatedString (entry ("push", "33"), 128000));
+    ASSERT_LT (normalText.length(), PresetManager::maxPresetFileBytes);
+    ASSERT_LT (floodText.length(), PresetManager::maxPresetFileBytes);
+    ASSERT_GT (floodText.length(), normalText.length() * 9 / 10);
+
+    const auto fastestLoad = [this] (const juce::File& file, bool& loaded)
+    {
+        double fastest = 1.0e9;
+        for (int run = 0; run < 2; ++run)
+        {
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            loaded = manager.loadPresetFile (file);
+            fastest = std::min (fastest, juce::Time::getMillisecondCounterHiRes() - start);
+        }
+        return fastest;
+    };
+
+    bool loaded = false;
+    const auto normalMs = fastestLoad (write ("Libraries", normalText), loaded);
+    ASSERT_TRUE (loaded);
+    const auto floodMs = fastestLoad (write ("Flood", floodText), loaded);
+    EXPECT_FALSE (loaded);
+    EXPECT_LT (floodMs, 4.0 * normalMs + 200.0) << "a preset of its size: " << normalMs << " ms";
+}
