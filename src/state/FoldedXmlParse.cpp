@@ -1,4 +1,5 @@
 #include "state/FoldedXmlParse.h"
+#include "state/ByteScan.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,12 +16,6 @@ constexpr const char* standIn = "\xef\xb7\x90";
 constexpr size_t standInBytes = 3;
 // Our trees carry at most three attributes on an element.
 constexpr int maxFoldedAttributesPerTag = 64;
-
-bool startsWith (const juce::uint8* bytes, size_t length, size_t at, const char* literal)
-{
-    const auto n = std::strlen (literal);
-    return length - at >= n && std::memcmp (bytes + at, literal, n) == 0;
-}
 
 bool equalsIgnoringCase (const juce::uint8* text, size_t length, const char* name)
 {
@@ -126,7 +121,7 @@ bool foldReferences (const juce::uint8* bytes, size_t length, std::string& text,
     {
         const auto* found = static_cast<const juce::uint8*> (std::memchr (bytes + p, '<', length - p));
         const auto a = found != nullptr ? (size_t) (found - bytes) : length;
-        if (afterTag && found != nullptr && isFoldableText (bytes + p, a - p) && ! startsWith (bytes, length, a, "<!"))
+        if (afterTag && found != nullptr && isFoldableText (bytes + p, a - p) && ! bytesStartWith (bytes, length, a, "<!"))
         {
             text.append (standIn, standInBytes);
             text += std::to_string (values.size());
@@ -141,9 +136,9 @@ bool foldReferences (const juce::uint8* bytes, size_t length, std::string& text,
             break;
 
         const char* terminator = nullptr;
-        if (startsWith (bytes, length, a, "<!--"))            terminator = "-->";
-        else if (startsWith (bytes, length, a, "<![CDATA["))  terminator = "]]>";
-        else if (startsWith (bytes, length, a, "<?"))         terminator = "?>";
+        if (bytesStartWith (bytes, length, a, "<!--"))            terminator = "-->";
+        else if (bytesStartWith (bytes, length, a, "<![CDATA["))  terminator = "]]>";
+        else if (bytesStartWith (bytes, length, a, "<?"))         terminator = "?>";
 
         if (terminator != nullptr)
         {

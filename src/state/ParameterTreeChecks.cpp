@@ -1,4 +1,5 @@
 #include "state/ParameterTreeChecks.h"
+#include "state/ByteScan.h"
 
 #include "state/UserCabsPart.h"
 
@@ -13,12 +14,6 @@ namespace tonvik::state
 namespace
 {
 const juce::Identifier userCabsType ("USER_CABS");
-
-bool startsWith (const juce::uint8* bytes, size_t length, size_t at, const char* literal)
-{
-    const auto n = std::strlen (literal);
-    return length - at >= n && std::memcmp (bytes + at, literal, n) == 0;
-}
 
 /** Index just behind `terminator` searched from `from`, or 0 when it does not occur. */
 size_t endOfTerminator (const juce::uint8* bytes, size_t length, size_t from, const char* terminator)
@@ -74,9 +69,9 @@ bool isPlausibleXml (const juce::uint8* bytes, size_t length, int maxElementDept
 
         const char* terminator = nullptr;
         size_t searchFrom = 0;
-        if (startsWith (bytes, length, a, "<!--"))            { terminator = "-->"; searchFrom = a + 4; }
-        else if (startsWith (bytes, length, a, "<![CDATA["))  { terminator = "]]>"; searchFrom = a + 9; }
-        else if (startsWith (bytes, length, a, "<?"))         { terminator = "?>";  searchFrom = a + 2; }
+        if (bytesStartWith (bytes, length, a, "<!--"))            { terminator = "-->"; searchFrom = a + 4; }
+        else if (bytesStartWith (bytes, length, a, "<![CDATA["))  { terminator = "]]>"; searchFrom = a + 9; }
+        else if (bytesStartWith (bytes, length, a, "<?"))         { terminator = "?>";  searchFrom = a + 2; }
 
         if (terminator != nullptr)
         {
@@ -89,10 +84,10 @@ bool isPlausibleXml (const juce::uint8* bytes, size_t length, int maxElementDept
             continue;
         }
 
-        if (startsWith (bytes, length, a, "<!"))
+        if (bytesStartWith (bytes, length, a, "<!"))
             return false;
 
-        const bool closing = startsWith (bytes, length, a, "</");
+        const bool closing = bytesStartWith (bytes, length, a, "</");
         juce::uint8 quote = 0;
         size_t e = 0;
         bool ended = false;
