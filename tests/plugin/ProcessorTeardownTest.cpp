@@ -113,10 +113,11 @@ TEST (ProcessorTeardown, DeletionOffTheMessageThreadWaitsForEveryCallback)
 // thread) holds the deletion up for a while, never for good.
 TEST (ProcessorTeardown, DeletionDoesNotHangOnAMessageThreadThatNeverAnswers)
 {
+    // Before the loop: the stuck message may still be leaving its wait when the test ends.
+    juce::WaitableEvent stuck, release;
     MessageLoopThread loop;
     auto processor = std::make_unique<TonvikAudioProcessor>();
 
-    juce::WaitableEvent stuck, release;
     juce::MessageManager::callAsync ([&] { stuck.signal(); release.wait (60000); });
     ASSERT_TRUE (stuck.wait (10000));
 
