@@ -12,12 +12,16 @@ namespace tonvik::spectra
 {
 namespace
 {
+/** Of every 16th sample: enough to tell IRs apart, and the taps are compared in full anyway. */
 uint64_t hashOf (const float* samples, int count) noexcept
 {
     uint64_t hash = 14695981039346656037ull;
-    const auto* bytes = reinterpret_cast<const unsigned char*> (samples);
-    for (size_t i = 0; i < (size_t) count * sizeof (float); ++i)
-        hash = (hash ^ bytes[i]) * 1099511628211ull;
+    for (int i = 0; i < count; i += 16)
+    {
+        uint32_t bits;
+        std::memcpy (&bits, samples + i, sizeof bits);
+        hash = (hash ^ bits) * 1099511628211ull;
+    }
     return hash;
 }
 
