@@ -18,20 +18,22 @@ void StageStorage::build (const float* ir, int taps, int partitionSize)
     window = FftwBuffer ((size_t) 2 * (size_t) size);
     timeOut = FftwBuffer ((size_t) 2 * (size_t) size);
     complexScratch = FftwBuffer ((size_t) 2 * (size_t) size + 2);
-    irSpectra = FftwBuffer ((size_t) numPartitions * 2 * (size_t) stride);
     inputSpectra = FftwBuffer ((size_t) numPartitions * 2 * (size_t) stride);
 
     // The forward transform doubles each spectrum and the inverse scales by the transform
     // size, 2 * size: the IR spectra carry the 1 / (8 * size) that undoes both.
     const auto scale = 1.0f / (float) (8 * size);
-    for (int p = 0; p < numPartitions; ++p)
-    {
-        window.clear();
-        const auto count = std::min (size, taps - p * size);
-        for (int i = 0; i < count; ++i)
-            window.data()[i] = ir[p * size + i] * scale;
-        fft->forward (window.data(), irRe (p), irIm (p), complexScratch.data());
-    }
+    irSpectra = cabSpectra::sharedIRSpectra (ir, taps, size, inputSpectra.size(), [&] (FftwBuffer& spectra) {
+        for (int p = 0; p < numPartitions; ++p)
+        {
+            window.clear();
+            const auto count = std::min (size, taps - p * size);
+            for (int i = 0; i < count; ++i)
+                window.data()[i] = ir[p * size + i] * scale;
+            auto* re = spectra.data() + (size_t) p * 2 * (size_t) stride;
+            fft->forward (window.data(), re, re + stride, complexScratch.data());
+        }
+    });
 
     clear();
 }

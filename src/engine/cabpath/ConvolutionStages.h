@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/cabpath/FftwRealTransform.h"
+#include "engine/cabpath/SharedIRSpectra.h"
 
 /** One uniformly partitioned piece of an IR: partitions of `size` samples, transforms of
     twice that, the IR partitions' spectra and a frequency-domain delay line of the input
@@ -18,8 +19,8 @@ public:
     int getNumPartitions() const noexcept { return numPartitions; }
 
 protected:
-    float* irRe (int p) noexcept { return irSpectra.data() + (size_t) p * 2 * (size_t) stride; }
-    float* irIm (int p) noexcept { return irRe (p) + stride; }
+    const float* irRe (int p) const noexcept { return irSpectra->data() + (size_t) p * 2 * (size_t) stride; }
+    const float* irIm (int p) const noexcept { return irRe (p) + stride; }
     float* inputRe (int slot) noexcept { return inputSpectra.data() + (size_t) slot * 2 * (size_t) stride; }
     float* inputIm (int slot) noexcept { return inputRe (slot) + stride; }
 
@@ -32,7 +33,8 @@ protected:
 
     RealFft::Ptr fft;
     int size = 0, stride = 0, numPartitions = 0; // a split spectrum holds `stride` = `size` of each part
-    FftwBuffer irSpectra, inputSpectra;
+    tonvik::spectra::SharedSpectra irSpectra;
+    FftwBuffer inputSpectra;
     FftwBuffer window, complexScratch, timeOut;
     int filled = 0; // input spectra written since the last clear, at most numPartitions
 };
