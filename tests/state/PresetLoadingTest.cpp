@@ -2,6 +2,8 @@
 #include "state/PresetManager.h"
 #include "support/HostileFiles.h"
 
+#include "support/Sanitizers.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -239,6 +241,13 @@ TEST_F (PresetLoading, AFloodOfEntriesIsRefusedNoSlowerThanAPresetOfItsSizeLoads
     };
 
     bool loaded = false;
+    if (tonvik::test::underSanitizer)
+    {
+        // Times say nothing under a sanitizer, and the normal load alone takes minutes there.
+        fastestLoad (write ("Flood", floodText), loaded);
+        EXPECT_FALSE (loaded);
+        return;
+    }
     const auto normalMs = fastestLoad (write ("Libraries", normalText), loaded);
     ASSERT_TRUE (loaded);
     const auto floodMs = fastestLoad (write ("Flood", floodText), loaded);
