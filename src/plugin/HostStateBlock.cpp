@@ -27,6 +27,8 @@ struct SlotRestoreState
 {
     juce::MemoryBlock blob;
     juce::ValueTree tree;
+    // The tree the blob reads as, when it is the one parsed here (not written out again).
+    juce::ValueTree blobTree;
     juce::String presetPath { defaultPresetName };
     std::vector<float> baselines;
     bool hasState = false;
@@ -174,6 +176,10 @@ bool TonvikAudioProcessor::restoreStateUnguarded (const void* data, int sizeInBy
             if (blob.isEmpty())
                 continue;
         }
+        else
+        {
+            record.blobTree = stored;
+        }
 
         record.blob.swapWith (blob);
         record.tree = tree;
@@ -250,7 +256,11 @@ bool TonvikAudioProcessor::restoreStateUnguarded (const void* data, int sizeInBy
     {
     }
 
-    loadSlotIntoLiveState (slotBlobs[(size_t) active]);
+    // Every slot's baseline is set below.
+    if (records[(size_t) active].blobTree.isValid())
+        loadSlotTreeIntoLiveState (records[(size_t) active].blobTree, false);
+    else
+        loadSlotIntoLiveState (slotBlobs[(size_t) active]);
 
     if (bypass != nullptr)
         bypass->setValueNotifyingHost (bypassOn ? 1.0f : 0.0f);

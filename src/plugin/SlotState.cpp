@@ -62,16 +62,23 @@ bool TonvikAudioProcessor::loadSlotIntoLiveState (const juce::MemoryBlock& blob)
     if (xml == nullptr)
         return false;
 
-    auto tree = juce::ValueTree::fromXml (*xml);
+    return loadSlotTreeIntoLiveState (juce::ValueTree::fromXml (*xml), true);
+}
+
+bool TonvikAudioProcessor::loadSlotTreeIntoLiveState (juce::ValueTree tree, bool setsBaseline)
+{
+    const juce::ScopedLock sl (stateLock);
+
     if (! tree.isValid() || tree.getType() != apvts.state.getType())
         return false;
 
     if (! userCabs.restoreAsync (tree))
         return false;
 
-    cabUserBaseline[slotIndex (isStateA.load() ? 0 : 1)] = tree.hasProperty (cabUserBaselineProp)
-                                                               ? tree[cabUserBaselineProp].toString()
-                                                               : tonvik::state::userCabsTextOfTree (tree);
+    if (setsBaseline)
+        cabUserBaseline[slotIndex (isStateA.load() ? 0 : 1)] = tree.hasProperty (cabUserBaselineProp)
+                                                                   ? tree[cabUserBaselineProp].toString()
+                                                                   : tonvik::state::userCabsTextOfTree (tree);
 
     tonvik::state::stripTransientStateProps (tree);
 

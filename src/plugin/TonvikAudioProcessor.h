@@ -97,6 +97,9 @@ public:
 
     // Settings slots A (0) and B (1); a slot number <= 0 means A. Message thread.
     bool loadSlotIntoLiveState (const juce::MemoryBlock& blob);
+    /** The tree read from a slot blob made live; `setsBaseline` false when the caller sets the
+        slot's user-library baseline itself. */
+    bool loadSlotTreeIntoLiveState (juce::ValueTree tree, bool setsBaseline);
     void selectSlotA();
     void selectSlotB();
     void setSlotInfo (int slot, const juce::String& presetName, bool dirty, bool hasBaseline,
