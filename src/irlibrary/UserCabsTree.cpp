@@ -218,14 +218,15 @@ void appendAttributeText (std::string& out, const juce::String& value)
             out += "&lt;";
         else
         {
-            char digits[16];
-            auto* end = digits + sizeof (digits);
+            char reference[16];
+            auto* end = reference + sizeof (reference);
             auto* d = end;
-            for (auto n = (juce::uint32) c; d == end || n != 0; n /= 10)
+            *--d = ';';
+            for (auto n = (juce::uint32) c; d == end - 1 || n != 0; n /= 10)
                 *--d = (char) ('0' + n % 10);
-            out += "&#";
+            *--d = '#';
+            *--d = '&';
             out.append (d, (size_t) (end - d));
-            out += ';';
         }
     }
 }
@@ -240,7 +241,7 @@ juce::String userCabsText (const UserCabsState& libraries)
     size_t pathBytes = 0;
     for (const auto& library : libraries.cab)
         for (const auto& path : library.paths)
-            pathBytes += path.getNumBytesAsUTF8() + 24;
+            pathBytes += std::strlen (path.toRawUTF8()) + 24;
     text.reserve (text.size() + 4 * pathBytes + 128);
     for (size_t i = 0; i < 2; ++i)
     {

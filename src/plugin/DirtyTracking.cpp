@@ -4,6 +4,8 @@
 #include "state/MillisecondStamps.h"
 #include "state/StateKeys.h"
 
+#include <cstring>
+
 // Baselines and dirty tracking of the settings slots.
 
 namespace
@@ -11,6 +13,13 @@ namespace
 using tonvik::state::slotIndex;
 constexpr juce::uint32 captureIgnoreMs = 200;
 constexpr juce::uint32 longestIgnoreWindowMs = 1000;
+
+/** Equality of two texts by their UTF-8 bytes: the largest baselines are tens of megabytes. */
+bool sameText (const juce::String& a, const juce::String& b)
+{
+    const auto bytes = std::strlen (a.toRawUTF8());
+    return bytes == std::strlen (b.toRawUTF8()) && std::memcmp (a.toRawUTF8(), b.toRawUTF8(), bytes) == 0;
+}
 
 } // namespace
 
@@ -80,7 +89,7 @@ void TonvikAudioProcessor::updateDirtyState (int slot)
     dirtyMask[s].store (mask);
 
     const auto wasDirty = slotDirty[s].load();
-    const auto isDirty = mask != 0 || userCabs.createBaselineText() != cabUserBaseline[s];
+    const auto isDirty = mask != 0 || ! sameText (userCabs.createBaselineText(), cabUserBaseline[s]);
 
     if (isDirty != wasDirty)
     {

@@ -27,27 +27,19 @@ bool equalsIgnoringCase (const juce::uint8* text, size_t length, const char* nam
     return true;
 }
 
-void appendUtf8 (std::string& out, juce::juce_wchar c)
-{
-    char buffer[4];
-    juce::CharPointer_UTF8 writer (buffer);
-    const auto start = buffer;
-    writer.write (c);
-    out.append (start, (size_t) (writer.getAddress() - start));
-}
-
 /** The character a reference stands for, as the framework's parser reads it; 0 for one it
     would read otherwise or that is no valid character. */
 juce::juce_wchar referencedCharacter (const juce::uint8* name, size_t length)
 {
-    if (equalsIgnoringCase (name, length, "amp"))  return '&';
-    if (equalsIgnoringCase (name, length, "quot")) return '"';
-    if (equalsIgnoringCase (name, length, "apos")) return '\'';
-    if (equalsIgnoringCase (name, length, "lt"))   return '<';
-    if (equalsIgnoringCase (name, length, "gt"))   return '>';
-
     if (length < 2 || name[0] != '#')
+    {
+        if (equalsIgnoringCase (name, length, "amp"))  return '&';
+        if (equalsIgnoringCase (name, length, "quot")) return '"';
+        if (equalsIgnoringCase (name, length, "apos")) return '\'';
+        if (equalsIgnoringCase (name, length, "lt"))   return '<';
+        if (equalsIgnoringCase (name, length, "gt"))   return '>';
         return 0;
+    }
 
     const bool hex = name[1] == 'x' || name[1] == 'X';
     const auto digits = name + (hex ? 2 : 1);
@@ -83,29 +75,53 @@ bool isFoldableText (const juce::uint8* run, size_t length)
     return false;
 }
 
-/** Decodes an attribute value's references into `out`; false for one left to the framework. */
+/** Decodes an attribute value's references into `out`; false for one left to the framework.
+    No reference is shorter than the UTF-8 of its character, so `out` never outgrows `length`. */
 bool decodeValue (const juce::uint8* value, size_t length, std::string& out)
 {
-    out.clear();
-    out.reserve (length);
+    out.resize (length);
+    auto* const start = out.data();
+    auto* o = start;
     for (size_t i = 0; i < length;)
     {
-        const auto* amp = static_cast<const juce::uint8*> (std::memchr (value + i, '&', length - i));
-        const auto plainEnd = amp != nullptr ? (size_t) (amp - value) : length;
-        out.append (reinterpret_cast<const char*> (value + i), plainEnd - i);
-        if (amp == nullptr)
-            break;
+        if (value[i] != '&')
+        {
+            *o++ = (char) value[i++];
+            continue;
+        }
 
-        const auto* semicolon = static_cast<const juce::uint8*> (std::memchr (amp, ';', std::min<size_t> (length - plainEnd, 10)));
-        if (semicolon == nullptr)
+        // The longest reference read here, "&#x10ffff;", is ten bytes.
+        const auto searched = std::min<size_t> (length - i, 10);
+        size_t semicolon = 1;
+        while (semicolon < searched && value[i + semicolon] != ';')
+            ++semicolon;
+        if (semicolon >= searched)
             return false;
-        const auto c = referencedCharacter (amp + 1, (size_t) (semicolon - amp - 1));
+        const auto c = referencedCharacter (value + i + 1, semicolon - 1);
         if (c == 0)
             return false;
-        appendUtf8 (out, c);
-        i = (size_t) (semicolon - value) + 1;
+        juce::CharPointer_UTF8 writer (o);
+        writer.write (c);
+        o = writer.getAddress();
+        i += semicolon + 1;
     }
+    out.resize ((size_t) (o - start));
     return true;
+}
+
+/** Whether the `length` bytes at `bytes` hold the stand-in. */
+bool containsStandIn (const juce::uint8* bytes, size_t length)
+{
+    for (auto* p = bytes; p != nullptr && (size_t) (p - bytes) < length;)
+    {
+        p = static_cast<const juce::uint8*> (std::memchr (p, standIn[0], length - (size_t) (p - bytes)));
+        if (p == nullptr)
+            return false;
+        if (bytesStartWith (bytes, length, (size_t) (p - bytes), standIn))
+            return true;
+        ++p;
+    }
+    return false;
 }
 
 /** The text with every attribute value that holds a reference replaced by the stand-in and
@@ -232,7 +248,7 @@ std::unique_ptr<juce::XmlElement> parseXmlWithDecodedReferences (const juce::uin
 {
     handled = false;
     if (bytes == nullptr || length > (size_t) std::numeric_limits<int>::max()
-        || memmem (bytes, length, standIn, standInBytes) != nullptr)
+        || containsStandIn (bytes, length))
         return {};
 
     std::string text;

@@ -116,7 +116,7 @@ bool decodeBase64Block (const juce::String& text, size_t minBytes, size_t maxByt
 
     const auto expectedCharacters = (8 * count + 4) / 6;
     const auto* characters = text.toRawUTF8() + dot + 1;
-    if (text.getNumBytesAsUTF8() - (size_t) dot - 1 != expectedCharacters)
+    if (std::strlen (text.toRawUTF8()) - (size_t) dot - 1 != expectedCharacters)
         return false;
 
     juce::MemoryBlock decoded;

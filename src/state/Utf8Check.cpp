@@ -1,5 +1,8 @@
 #include "state/Utf8Check.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace tonvik::state
 {
 bool isStrictUtf8 (const juce::uint8* bytes, size_t length)
@@ -7,9 +10,22 @@ bool isStrictUtf8 (const juce::uint8* bytes, size_t length)
     if (bytes == nullptr)
         return length == 0;
 
+    constexpr std::uint64_t ones = 0x0101010101010101ull, highBits = 0x8080808080808080ull;
     size_t i = 0;
     while (i < length)
     {
+        // Eight ASCII bytes, none of them zero, at a time.
+        if (length - i >= 8)
+        {
+            std::uint64_t word;
+            std::memcpy (&word, bytes + i, 8);
+            if ((word & highBits) == 0 && ((word - ones) & ~word & highBits) == 0)
+            {
+                i += 8;
+                continue;
+            }
+        }
+
         const auto lead = bytes[i];
         if (lead == 0)
             return false;

@@ -546,7 +546,17 @@ TEST (Utf8Check, OnlyWellFormedTextPasses)
         { "0xff", { 0xff, 'a', 'b', 'c' }, false },
     };
     for (const auto& c : cases)
+    {
         EXPECT_EQ (tonvik::state::isStrictUtf8 (c.bytes.data(), c.bytes.size()), c.valid) << c.name;
+        // ASCII is read several bytes at a time: each case at every place among ASCII text.
+        for (size_t before = 0; before <= 17; ++before)
+        {
+            std::vector<juce::uint8> padded (before, 'x');
+            padded.insert (padded.end(), c.bytes.begin(), c.bytes.end());
+            padded.insert (padded.end(), 9, 'y');
+            EXPECT_EQ (tonvik::state::isStrictUtf8 (padded.data(), padded.size()), c.valid) << c.name << " after " << before;
+        }
+    }
 }
 
 TEST (XmlParserGuard, ProcessingInstructionsOnlyAtTheStart)

@@ -97,7 +97,8 @@ TEST (XmlParserGuard, RandomDocumentsReadAsTheFrameworksParserReadsThem)
     // Documents made of the pieces the decoding treats apart; whatever the guard parses must
     // come out as the framework's own parser reads the same text.
     const char* valuePieces[] = { "a", " ", "&amp;", "&AMP;", "&quot;", "&apos;", "&lt;", "&Gt;", "&#1046;", "&#x416;",
-                                  "&#10;", "&#13;", "&#00000065;", "&bogus;", "&", ">", "'", "\xd0\x96", "&#xD800;" };
+                                  "&#10;", "&#13;", "&#00000065;", "&bogus;", "&", ">", "'", "\xd0\x96", "&#xD800;",
+                                  "&#x10FFFF;", "&#1114111;", "&#65536;", "&#x1F600;" };
     const char* textPieces[] = { "t", " ", "\n", "\r\n", "&amp;", "&#1046;", "<!-- c -->", "<![CDATA[c&amp;]]>",
                                  "<e/>" };
     const std::string longText (1500, 'Q');
