@@ -46,11 +46,7 @@ void LargestState (benchmark::State& state)
     const auto alphabets = std::array<juce::String, 3> { "abcdefgh ijk", cyrillic, "&\"<>" };
     const auto& alphabet = alphabets[(size_t) state.range (0)];
     const auto libraries = largestLibraries (alphabet);
-    // A baseline as large that differs: the libraries as they were before every path moved.
-    auto baseline = libraries;
-    for (auto& cab : baseline.cab)
-        for (auto& path : cab.paths)
-            path = "/old" + path;
+    const auto baseline = movedLibraries (libraries);
     const auto block = stateWithLibraries (processor, libraries, state.range (1) != 0 ? &baseline : nullptr);
     timeRestores (state, processor, block, true);
 }

@@ -115,7 +115,12 @@ bool parseCab (const juce::ValueTree& cab, UserCabsState& out, std::array<bool, 
 
 juce::ValueTree buildUserCabsTree (const UserCabsState& state)
 {
-    juce::ValueTree root (userCabsType);
+    return buildUserCabsTree (state, userCabsType);
+}
+
+juce::ValueTree buildUserCabsTree (const UserCabsState& state, const juce::Identifier& type)
+{
+    juce::ValueTree root (type);
 
     for (int i = 0; i < 2; ++i)
     {
@@ -155,11 +160,19 @@ bool parseUserCabs (const juce::ValueTree& tree, UserCabsState& out)
 
     if (found == 0)
         return true;
-    if (found > 1 || root.getNumChildren() != 2)
+    return found == 1 && parseUserCabsNode (root, out);
+}
+
+bool parseUserCabsNode (const juce::ValueTree& node, UserCabsState& out)
+{
+    for (auto& library : out.cab)
+        library = {};
+
+    if (node.getNumChildren() != 2)
         return false;
 
     std::array<bool, 2> seen { { false, false } };
-    for (const auto& cab : root)
+    for (const auto& cab : node)
         if (! parseCab (cab, out, seen))
             return false;
 

@@ -1,6 +1,8 @@
 #include "plugin/TonvikAudioProcessor.h"
 
+#include "state/CompactXmlBlock.h"
 #include "state/DirtyCheck.h"
+#include "state/SlotBaseline.h"
 #include "state/ParameterTreeChecks.h"
 #include "state/TaggedXmlBlock.h"
 #include "state/XmlAttributeCheck.h"
@@ -11,7 +13,6 @@
 
 namespace
 {
-using tonvik::state::cabUserBaselineProp;
 using tonvik::state::paramType;
 using tonvik::state::idProp;
 using tonvik::state::valueProp;
@@ -172,7 +173,7 @@ bool TonvikAudioProcessor::restoreStateUnguarded (const void* data, int sizeInBy
         {
             blob.reset();
             if (auto normalised = tree.createXml())
-                copyXmlToBinary (*normalised, blob);
+                writeCompactXmlBlock (*normalised, blob);
             if (blob.isEmpty())
                 continue;
         }
@@ -269,9 +270,7 @@ bool TonvikAudioProcessor::restoreStateUnguarded (const void* data, int sizeInBy
     {
         const auto& record = records[s];
 
-        cabUserBaseline[s] = record.tree.hasProperty (cabUserBaselineProp)
-                                 ? record.tree[cabUserBaselineProp].toString()
-                                 : userCabsTextOfTree (record.tree);
+        cabUserBaseline[s] = slotBaselineText (record.tree);
         {
             const juce::ScopedLock pl (presetPathLock);
             presetPath[s] = record.presetPath;

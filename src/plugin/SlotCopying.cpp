@@ -1,5 +1,7 @@
 #include "plugin/TonvikAudioProcessor.h"
 
+#include "state/CompactXmlBlock.h"
+#include "state/SlotBaseline.h"
 #include "state/SlotPayload.h"
 #include "state/StateKeys.h"
 #include "state/ParameterTreeChecks.h"
@@ -9,7 +11,6 @@
 
 // Slot copy and the state clipboard: one slot's settings as a portable payload.
 
-using tonvik::state::cabUserBaselineProp;
 using tonvik::state::slotIndex;
 
 bool TonvikAudioProcessor::serialiseSlot (int slot, juce::MemoryBlock& out)
@@ -27,7 +28,7 @@ bool TonvikAudioProcessor::serialiseSlot (int slot, juce::MemoryBlock& out)
         if (! state.isValid())
             return false;
         if (auto xml = state.createXml())
-            copyXmlToBinary (*xml, out);
+            tonvik::state::writeCompactXmlBlock (*xml, out);
     }
     else
     {
@@ -57,12 +58,11 @@ bool TonvikAudioProcessor::pasteSlotPayload (int slot, const juce::MemoryBlock& 
     tonvik::state::stripTransientStateProps (tree);
     tonvik::state::dropUnknownParamEntries (tree, apvts);
 
-    cabUserBaseline[s] = tree.hasProperty (cabUserBaselineProp) ? tree[cabUserBaselineProp].toString()
-                                                                : tonvik::state::userCabsTextOfTree (tree);
+    cabUserBaseline[s] = tonvik::state::slotBaselineText (tree);
 
     juce::MemoryBlock blob;
     if (auto xml = tree.createXml())
-        copyXmlToBinary (*xml, blob);
+        tonvik::state::writeCompactXmlBlock (*xml, blob);
     if (blob.isEmpty())
         return false;
 

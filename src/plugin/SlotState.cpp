@@ -1,7 +1,9 @@
 #include "plugin/TonvikAudioProcessor.h"
 
+#include "state/CompactXmlBlock.h"
 #include "state/DirtyCheck.h"
 #include "state/ParameterTreeChecks.h"
+#include "state/SlotBaseline.h"
 #include "state/StateKeys.h"
 #include "state/TaggedXmlBlock.h"
 
@@ -9,7 +11,6 @@
 
 namespace
 {
-using tonvik::state::cabUserBaselineProp;
 using tonvik::state::paramType;
 using tonvik::state::idProp;
 using tonvik::state::slotIndex;
@@ -27,7 +28,7 @@ void TonvikAudioProcessor::saveLiveStateToSlot (juce::MemoryBlock& blob)
     juce::MemoryBlock written;
     if (state.isValid())
         if (auto xml = state.createXml())
-            copyXmlToBinary (*xml, written);
+            tonvik::state::writeCompactXmlBlock (*xml, written);
 
     // Serialised above without the spin lock; a stored slot only ever sees the finished block.
     if (&blob == &slotBlobs[0] || &blob == &slotBlobs[1])
@@ -44,11 +45,7 @@ void TonvikAudioProcessor::saveLiveStateToSlot (juce::MemoryBlock& blob)
 void TonvikAudioProcessor::writeUserCabsWithBaseline (juce::ValueTree& state, size_t s) const
 {
     userCabs.writeState (state);
-    // Most slots are at their baseline: storing it again would double the largest states.
-    if (cabUserBaseline[s] != tonvik::state::userCabsTextOfTree (state))
-        state.setProperty (cabUserBaselineProp, cabUserBaseline[s], nullptr);
-    else
-        state.removeProperty (cabUserBaselineProp, nullptr);
+    tonvik::state::storeSlotBaseline (state, cabUserBaseline[s]);
 }
 
 bool TonvikAudioProcessor::loadSlotIntoLiveState (const juce::MemoryBlock& blob)
@@ -76,10 +73,9 @@ bool TonvikAudioProcessor::loadSlotTreeIntoLiveState (juce::ValueTree tree, bool
         return false;
 
     if (setsBaseline)
-        cabUserBaseline[slotIndex (isStateA.load() ? 0 : 1)] = tree.hasProperty (cabUserBaselineProp)
-                                                                   ? tree[cabUserBaselineProp].toString()
-                                                                   : tonvik::state::userCabsTextOfTree (tree);
+        cabUserBaseline[slotIndex (isStateA.load() ? 0 : 1)] = tonvik::state::slotBaselineText (tree);
 
+    tonvik::state::removeSlotBaselineChild (tree);
     tonvik::state::stripTransientStateProps (tree);
 
     // The global bypass is not part of a slot: carry the live entry over.

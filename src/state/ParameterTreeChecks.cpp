@@ -1,6 +1,7 @@
 #include "state/ParameterTreeChecks.h"
 #include "state/ByteScan.h"
 
+#include "state/SlotBaseline.h"
 #include "state/UserCabsPart.h"
 
 #include <charconv>
@@ -248,6 +249,7 @@ bool validateStateTree (const juce::XmlElement& xml, juce::AudioProcessorValueTr
 
     struct Entry { juce::String id; double value; };
     std::vector<Entry> seen;
+    int baselineChildren = 0;
 
     for (const auto* child : xml.getChildIterator())
     {
@@ -255,6 +257,13 @@ bool validateStateTree (const juce::XmlElement& xml, juce::AudioProcessorValueTr
 
         if (tag == userCabsType.toString())
             continue;
+
+        if (tag == cabUserBaselineType.toString())
+        {
+            if (++baselineChildren > 1 || ! isValidSlotBaselineChild (*child))
+                return false;
+            continue;
+        }
 
         if (tag != paramType.toString())
             return false;

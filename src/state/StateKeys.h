@@ -10,6 +10,9 @@ namespace tonvik::state
 inline const juce::Identifier paramType ("PARAM");
 inline const juce::Identifier idProp ("id");
 inline const juce::Identifier valueProp ("value");
+// A slot's user-library baseline when it differs from its libraries: a child of their form
+// (written now), or their XML text in a property (read from earlier states).
+inline const juce::Identifier cabUserBaselineType ("USER_CABS_BASELINE");
 inline const juce::Identifier cabUserBaselineProp ("cabUserBaseline");
 
 /** Index into per-slot arrays: 0 for slot A, 1 for slot B. */

@@ -45,9 +45,43 @@ inline userir::UserCabsState largestLibraries (const juce::String& alphabet, int
     return libraries;
 }
 
-/** The processor's state with both slots holding `libraries`, as the processor writes such a
-    state: with `baseline` as their baseline when it is not null and differs from them. */
+/** Libraries as large that differ from `libraries` in every path: as they were before every file
+    moved to the folders "/old<n>", each path as long as before and no longer in bytes. */
+inline userir::UserCabsState movedLibraries (const userir::UserCabsState& libraries)
+{
+    auto moved = libraries;
+    for (auto& cab : moved.cab)
+        for (auto& path : cab.paths)
+            path = "/old" + path.substring (1, path.length() - 7) + ".wav";
+    return moved;
+}
+
+/** The state the processor writes with both slots holding `libraries` and `baseline` (when it
+    is not null) as their user-library baseline; slot A active. */
 inline juce::MemoryBlock stateWithLibraries (TonvikAudioProcessor& processor, const userir::UserCabsState& libraries,
+                                             const userir::UserCabsState* baseline = nullptr)
+{
+    const auto baselineText = userir::userCabsText (baseline != nullptr ? *baseline : libraries);
+    for (const int slot : { 1, 0 })
+    {
+        if (slot == 0)
+            processor.selectSlotA();
+        else
+            processor.selectSlotB();
+        auto tree = processor.apvts.copyState();
+        userir::writeUserCabsInto (tree, libraries);
+        processor.loadSlotTreeIntoLiveState (tree, false);
+        processor.cabUserBaseline[(size_t) slot] = baselineText;
+    }
+
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+/** The same state as earlier versions wrote it: the framework's XML with every character beyond
+    ASCII a reference, and a baseline that differs stored as its text in a property. */
+inline juce::MemoryBlock earlierFormStateWithLibraries (TonvikAudioProcessor& processor, const userir::UserCabsState& libraries,
                                              const userir::UserCabsState* baseline = nullptr)
 {
     juce::MemoryBlock block;
@@ -64,6 +98,7 @@ inline juce::MemoryBlock stateWithLibraries (TonvikAudioProcessor& processor, co
         state::stripTransientStateProps (tree);
         userir::writeUserCabsInto (tree, libraries);
         tree.removeProperty ("cabUserBaseline", nullptr);
+        tree.removeChild (tree.getChildWithName ("USER_CABS_BASELINE"), nullptr);
         if (baseline != nullptr && *baseline != libraries)
             tree.setProperty ("cabUserBaseline", userir::userCabsText (*baseline), nullptr);
 
