@@ -122,7 +122,7 @@ void TonvikAudioProcessor::saveStateUnguarded (juce::MemoryBlock& destData)
     ui->setAttribute ("baselineA01", formatBaseline (0));
     ui->setAttribute ("baselineB01", formatBaseline (1));
 
-    copyXmlToBinary (root, destData);
+    tonvik::state::writeCompactXmlBlock (root, destData);
 }
 
 //==============================================================================

@@ -72,6 +72,7 @@ inline juce::MemoryBlock stateWithLibraries (TonvikAudioProcessor& processor, co
         userir::writeUserCabsInto (tree, libraries);
         processor.loadSlotTreeIntoLiveState (tree, false);
         processor.cabUserBaseline[(size_t) slot] = baselineText;
+        processor.updateDirtyState (slot);
     }
 
     juce::MemoryBlock block;
