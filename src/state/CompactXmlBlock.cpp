@@ -104,7 +104,7 @@ void appendElement (std::string& out, const juce::XmlElement& element)
 
 void writeCompactXmlBlock (const juce::XmlElement& xml, juce::MemoryBlock& out)
 {
-    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
     appendElement (text, xml);
 
     juce::MemoryBlock block (8 + text.size() + 1, false);

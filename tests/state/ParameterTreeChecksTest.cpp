@@ -21,6 +21,13 @@ juce::String wrap (const juce::String& children, const juce::String& root = "ton
 
 const juce::String emptyCabs = "<USER_CABS><CAB slot=\"1\" selected=\"0\"/><CAB slot=\"2\" selected=\"0\"/></USER_CABS>";
 
+/** A user-library baseline child whose cab 1 holds `path`. */
+juce::String baselineOf (const juce::String& path)
+{
+    return "<USER_CABS_BASELINE><CAB slot=\"1\" selected=\"1\"><IR path=\"" + path + "\"/></CAB>"
+           "<CAB slot=\"2\" selected=\"0\"/></USER_CABS_BASELINE>";
+}
+
 juce::ValueTree paramTree (std::initializer_list<std::pair<const char*, juce::var>> entries)
 {
     juce::ValueTree tree ("tonvikParams");
@@ -165,6 +172,12 @@ TEST (ParameterTreeChecks, Validation)
         { "two user-library parts", wrap (emptyCabs + emptyCabs), false },
         { "user library path not absolute", wrap ("<USER_CABS><CAB slot=\"1\" selected=\"1\"><IR path=\"a.wav\"/></CAB>"
                                                   "<CAB slot=\"2\" selected=\"0\"/></USER_CABS>"), false },
+        { "a user-library baseline beside the libraries", wrap (emptyCabs + baselineOf ("/irs/a.wav")), true },
+        { "two user-library baselines", wrap (emptyCabs + baselineOf ("/irs/a.wav") + baselineOf ("/irs/b.wav")), false },
+        { "user-library baseline with one cab", wrap ("<USER_CABS_BASELINE><CAB slot=\"1\" selected=\"0\"/></USER_CABS_BASELINE>"), false },
+        { "user-library baseline path not absolute", wrap (baselineOf ("a.wav")), false },
+        { "user-library baseline in other letter case", wrap ("<USER_CABS_Baseline><CAB slot=\"1\" selected=\"0\"/>"
+                                                             "<CAB slot=\"2\" selected=\"0\"/></USER_CABS_Baseline>"), false },
     };
 
     for (const auto& c : cases)
