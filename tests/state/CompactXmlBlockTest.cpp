@@ -37,6 +37,7 @@ TEST (CompactXmlBlock, ValuesReadBackAsWrittenInNoMoreBytes)
         { "Cyrillic", juce::CharPointer_UTF8 ("/\xd0\x96\xd0\xb8\xd0\xb2\xd0\xbe\xd0\xb9 \xd0\xb7\xd0\xb2\xd1\x83\xd0\xba.wav") },
         { "beyond the basic plane", juce::CharPointer_UTF8 ("\xf0\x9f\x8e\xb8 \xf4\x8f\xbf\xbd") },
         { "a noncharacter the reader stands in with", juce::String::charToString (0xfdd0) + "x" },
+        { "a lone surrogate, which is no UTF-8", "a" + juce::String::charToString (0xd800) + "b" },
         { "line ends and tabs", "a\r\nb\tc\rd\n" },
         { "empty", "" },
     };
