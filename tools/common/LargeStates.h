@@ -3,6 +3,7 @@
 // States as large as a user can make them: both slots holding two cabs of the most user IRs,
 // every path as long as the limits and a file system allow. Shared by the benchmarks and the
 // tests that time refusals against them.
+#include "common/TaggedText.h"
 #include "irlibrary/UserCabsTree.h"
 #include "plugin/TonvikAudioProcessor.h"
 #include "state/ParameterTreeChecks.h"
@@ -112,17 +113,6 @@ inline juce::MemoryBlock earlierFormStateWithLibraries (TonvikAudioProcessor& pr
     block.reset();
     juce::AudioProcessor::copyXmlToBinary (*root, block);
     return block;
-}
-
-/** A framework tagged XML block holding `text` as it is (which need not parse). */
-inline juce::MemoryBlock taggedText (const juce::String& text)
-{
-    juce::MemoryOutputStream out;
-    out.write ("VC2!", 4);
-    out.writeInt ((int) text.getNumBytesAsUTF8());
-    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    out.writeByte (0);
-    return out.getMemoryBlock();
 }
 
 /** A slot of about `bytes` bytes whose one parameter value is entity references and nothing
