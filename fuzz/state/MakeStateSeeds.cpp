@@ -2,6 +2,8 @@
 // in the three input forms of the harness (whole block, document text, slot tree text).
 #include "StateFuzzSupport.h"
 
+#include "common/LargeStates.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace
@@ -67,5 +69,17 @@ int main (int argc, char** argv)
     document->deleteAllChildElementsWithTagName ("UI");
     juce::AudioProcessor::copyXmlToBinary (*document, block);
     writeForms (folder, "no-ui", block);
+
+    // User libraries whose baseline is other libraries: a baseline child, and as the earlier
+    // form held it, its text in a property.
+    tonvik::userir::UserCabsState libraries;
+    libraries.cab[0].paths.add (juce::CharPointer_UTF8 ("/irs/\xd0\x96 & \"<b>\".wav"));
+    libraries.cab[0].selected = 1;
+    auto baseline = libraries;
+    baseline.cab[1].paths.add ("/old/b.wav");
+    baseline.cab[1].selected = 1;
+    TonvikAudioProcessor withLibraries;
+    writeForms (folder, "baseline-child", tonvik::largestates::stateWithLibraries (withLibraries, libraries, &baseline));
+    writeForms (folder, "baseline-text", tonvik::largestates::earlierFormStateWithLibraries (withLibraries, libraries, &baseline));
     return 0;
 }
