@@ -4,7 +4,8 @@
 // and the worst refused input: both slots as large as allowed, each a single value of entity
 // references (the framework's parser copies the value for each of them). Rows give the time
 // of one restore in ms ("restore_ms") and the state's size in MB; "paths" picks the paths'
-// characters: 0 letters, 1 Cyrillic (2 bytes each, written as references), 2 & " < >;
+// characters: 0 letters, 1 Cyrillic (2 bytes each), 2 & " < >, 3 the quotation mark (the character
+// written in the most bytes);
 // "other_baseline" 1 when the slots' baseline (stored beside them only then) is other libraries
 // as large.
 #include "common/LargeStates.h"
@@ -43,7 +44,7 @@ const juce::String cyrillic = juce::CharPointer_UTF8 ("\xd0\x96\xd0\xb8\xd0\xb2\
 void LargestState (benchmark::State& state)
 {
     TonvikAudioProcessor processor;
-    const auto alphabets = std::array<juce::String, 3> { "abcdefgh ijk", cyrillic, "&\"<>" };
+    const auto alphabets = std::array<juce::String, 4> { "abcdefgh ijk", cyrillic, "&\"<>", "\"" };
     const auto& alphabet = alphabets[(size_t) state.range (0)];
     const auto libraries = largestLibraries (alphabet);
     const auto baseline = movedLibraries (libraries);
@@ -73,5 +74,5 @@ void RefusedState (benchmark::State& state)
 BENCHMARK (RefusedState)->Name ("state_restore_refused_slots_of_references")->Unit (benchmark::kMillisecond)->Iterations (1);
 BENCHMARK (DefaultState)->Name ("state_restore_defaults")->Unit (benchmark::kMillisecond)->Iterations (20);
 BENCHMARK (LargestState)->Name ("state_restore_largest")->ArgNames ({ "paths", "other_baseline" })
-    ->ArgsProduct ({ { 0, 1, 2 }, { 0, 1 } })
+    ->ArgsProduct ({ { 0, 1, 2, 3 }, { 0, 1 } })
     ->Unit (benchmark::kMillisecond)->Iterations (1);

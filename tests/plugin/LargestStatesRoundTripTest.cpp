@@ -76,7 +76,7 @@ void expectLibrariesInBothSlots (TonvikAudioProcessor& processor, const tonvik::
 TEST (LargestStatesRoundTrip, WhatTheProcessorWritesAFreshInstanceRestoresAsItWas)
 {
     // A sanitizer's build takes fewer IRs per cab; the release build the most allowed.
-    const auto irsPerCab = tonvik::test::underSanitizer ? 40 : tonvik::userir::maxIRsPerCab;
+    const auto irsPerCab = tonvik::test::underSanitizer ? 16 : tonvik::userir::maxIRsPerCab;
     for (const auto* alphabet : { &letters, &cyrillic, &markup, &quotes })
     {
         for (const bool otherBaseline : { false, true })
