@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace
 {
@@ -87,6 +89,35 @@ private:
     bool terminateReturnedDuringCallback = false;
 };
 
+/** The host's handler that counts the calls it gets after the host has terminated the controller. */
+class CountingComponentHandler final : public Steinberg::Vst::IComponentHandler
+{
+public:
+    Steinberg::tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue) override { return note(); }
+    Steinberg::tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID) override { return note(); }
+    Steinberg::tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID) override { return note(); }
+    Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32) override { return note(); }
+
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** object) override
+    {
+        *object = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    std::atomic<bool> terminated { false };
+    std::atomic<int> callsAfterTerminate { 0 };
+
+private:
+    Steinberg::tresult note()
+    {
+        if (terminated.load())
+            ++callsAfterTerminate;
+        return Steinberg::kResultOk;
+    }
+};
+
 std::optional<Steinberg::Vst::ParamID> parameterNamed (Steinberg::Vst::IEditController& controller, const char16_t* title)
 {
     for (Steinberg::int32 i = 0; i < controller.getParameterCount(); ++i)
@@ -124,4 +155,30 @@ TEST (Vst3ControllerTeardown, TerminateWaitsForTheControllersCallbackOnTheMessag
     const auto returnedDuringCallback = handler.verdict();
     ASSERT_TRUE (returnedDuringCallback.has_value());
     EXPECT_FALSE (*returnedDuringCallback) << "terminate returned while the message thread ran the controller's callback";
+}
+
+// Without a hold: each instance is terminated and released 0 to 16 ms after a cutoff between two
+// whole hertz, while the message thread may be reporting it back. Under ThreadSanitizer a
+// terminate that is not kept apart from that report is a race.
+TEST (Vst3ControllerTeardown, CyclesOfReportAndTerminateLeaveNoCallbackBehind)
+{
+    for (int cycle = 0; cycle < 40; ++cycle)
+    {
+        CountingComponentHandler handler;
+        {
+            Vst3DirectHost host;
+            ASSERT_TRUE (host.isValid());
+            auto& controller = host.editController();
+            controller.setComponentHandler (&handler);
+            const auto cutoff = parameterNamed (controller, u"EQ HPF");
+            ASSERT_TRUE (cutoff.has_value());
+
+            controller.setParamNormalized (*cutoff, 0.1 + 0.01 * cycle + 0.000123);
+            std::this_thread::sleep_for (std::chrono::milliseconds (2 * (cycle % 9)));
+            host.disconnectComponents();
+            host.terminateController();
+            handler.terminated = true;
+        }
+        EXPECT_EQ (handler.callsAfterTerminate.load(), 0) << "cycle " << cycle;
+    }
 }
