@@ -14,6 +14,7 @@
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
@@ -363,6 +364,56 @@ std::string withUserIRsGone (const std::string& stateText)
         return document.empty() ? document : textFromBlock (blockFromXml (document));
     });
 }
+/** Whether an instance that restores `stateText` (cab 1 = 7) tells the host, within seconds, of
+    another cab 1: the message thread's callback that the cycles free the instance against. */
+bool restoredStateSetsTheCabBack (Host& host, const std::string& stateText)
+{
+    Instance instance (host);
+    auto* state = lilv_state_new_from_string (host.world, &host.mapFeatureData, stateText.c_str());
+    if (instance.instance == nullptr || state == nullptr)
+        return false;
+    lilv_instance_activate (instance.instance);
+    lilv_state_restore (state, instance.instance, setPortValue, &instance, 0, host.features.data());
+    lilv_state_free (state);
+
+    const auto patchSet = host.urids.map (LV2_PATCH__Set);
+    const auto patchProperty = host.urids.map (LV2_PATCH__property);
+    const auto patchValue = host.urids.map (LV2_PATCH__value);
+    const auto intType = host.urids.map (LV2_ATOM__Int);
+    const auto floatType = host.urids.map (LV2_ATOM__Float);
+    const auto cabChoice = host.urids.map ((std::string (pluginUri) + ":cab1Index").c_str());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    bool told = false;
+    while (! told && std::chrono::steady_clock::now() < deadline)
+    {
+        instance.prepareAtoms();
+        lilv_instance_run (instance.instance, blockSize);
+        for (size_t p = 0; p < instance.atoms.size(); ++p)
+        {
+            if (! instance.isAtom[p] || instance.isInput[p])
+                continue;
+            const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*> (instance.atoms[p].data());
+            LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
+            {
+                const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+                const LV2_Atom* property = nullptr;
+                const LV2_Atom* value = nullptr;
+                if (object->body.otype == patchSet)
+                    lv2_atom_object_get (object, patchProperty, &property, patchValue, &value, 0);
+                if (property == nullptr || value == nullptr || property->type != host.urids.map (LV2_ATOM__URID)
+                     || reinterpret_cast<const LV2_Atom_URID*> (property)->body != cabChoice)
+                    continue;
+                if (value->type == intType)
+                    told = told || reinterpret_cast<const LV2_Atom_Int*> (value)->body != 7;
+                else if (value->type == floatType)
+                    told = told || reinterpret_cast<const LV2_Atom_Float*> (value)->body != 7.0f;
+            }
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    lilv_instance_deactivate (instance.instance);
+    return told;
+}
 } // namespace
 
 int runCycles (const char* bundleDir, int cycles, int blocks);
@@ -410,6 +461,11 @@ int runCycles (const char* bundleDir, int cycles, int blocks)
     if (stateText.empty())
     {
         std::fprintf (stderr, "the saved state has no user IR libraries where expected\n");
+        return 1;
+    }
+    if (! restoredStateSetsTheCabBack (host, stateText))
+    {
+        std::fprintf (stderr, "an instance that restored IRs whose files are gone never set its cab back\n");
         return 1;
     }
 
