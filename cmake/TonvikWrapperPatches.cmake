@@ -22,6 +22,8 @@
 #    none, the UI's extension data and optional features as LV2 defines them.
 #  - LV2: deleting an instance keeps the message thread's callbacks out until its processor
 #    and the wrapper's listeners to it are gone, whatever thread the host deletes it on.
+#  - VST3: the edit controller's terminate and deletion keep the message thread's callbacks
+#    out while it stops listening to the processor (its own parameter listeners included).
 #  - Linux message thread of the LV2 wrapper (and of VST3 until the host lends its run
 #    loop): waits for messages and descriptor events instead of waking every millisecond,
 #    and leaves the X connection to the first editor instead of opening it at start.
@@ -184,6 +186,13 @@ function(tonvik_patch_plugin_wrappers)
     _tonvik_splice(vst3 "    tresult PLUGIN_API setComponentState (IBStream* stream) override"
                         "        if (auto* pluginInstance = getPluginInstance())"
                         "${patches}/Vst3SetComponentState.inc")
+    file(READ "${patches}/Vst3ControllerTeardown.inc" vst3_controller_teardown)
+    _tonvik_replace_once(vst3 "        if (auto* pluginInstance = getPluginInstance())\n            pluginInstance->removeListener (this);\n\n        audioProcessor = nullptr;\n\n        return EditController::terminate();\n    }\n"
+                              "${vst3_controller_teardown}")
+    _tonvik_replace_once(vst3 "    friend struct Param;\n\n    //==============================================================================\n    VSTComSmartPtr<JuceAudioProcessor> audioProcessor;\n"
+                              "    friend struct Param;\n\n    zelmora::rt::MessageThreadExclusion teardownExclusion;\n    VSTComSmartPtr<JuceAudioProcessor> audioProcessor;\n")
+    _tonvik_replace_once(vst3 "#include \"plugin/CheckedStateRestore.h\"\n"
+                              "#include \"plugin/CheckedStateRestore.h\"\n#include \"plugin/MessageThreadExclusion.h\"\n")
     file(READ "${patches}/Vst3EntryGuards.inc" vst3_entry_guards)
     _tonvik_replace_once(vst3 "#include \"plugin/CheckedStateRestore.h\"\n"
                               "#include \"plugin/CheckedStateRestore.h\"\n${vst3_entry_guards}")
@@ -285,6 +294,7 @@ function(tonvik_patch_plugin_wrappers)
         "${patches}/Lv2ParameterTtl.inc"
         "${patches}/Vst3ComponentSetState.inc" "${patches}/Vst3StateVerdict.inc" "${patches}/Vst3SetComponentState.inc"
         "${patches}/Vst3EntryGuards.inc" "${patches}/Lv2EntryGuards.inc" "${patches}/Lv2GuardSupport.inc"
+        "${patches}/Vst3ControllerTeardown.inc"
         "${patches}/Lv2TeardownExclusion.inc"
         "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
 

@@ -41,8 +41,10 @@ tonvik_configure_asan() {
         -DTONVIK_SANITIZE=address,undefined,fuzzer-no-link "$@"
 }
 
+# With the plug-in formats, so that a host on lilv runs the LV2 under ThreadSanitizer; only the
+# targets asked for are built.
 TONVIK_TSAN_BUILD="$TONVIK_ROOT/build-tsan"
 tonvik_configure_tsan() {
     tonvik_configure "$TONVIK_TSAN_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DTONVIK_BUILD_PLUGIN=OFF -DTONVIK_SANITIZE=thread "$@"
+        -DTONVIK_BUILD_PLUGIN=ON -DTONVIK_SANITIZE=thread "$@"
 }

@@ -84,10 +84,10 @@ wait "$state_fuzzer" || fuzz_status=1
 [ "$fuzz_status" -eq 0 ]
 
 # Last, so that CI's summary is the test runner's. Only the suites whose tests
-# run threads against each other.
+# run threads against each other, and the host on lilv with the LV2 built for it.
 tsan_suites=(cabpath chain engine perf irlibrary state plugin cabpanel presetui editor)
 
 tonvik_configure_tsan
-cmake --build "$TONVIK_TSAN_BUILD" -j "$TONVIK_JOBS" --target "${tsan_suites[@]/#/test_}"
+cmake --build "$TONVIK_TSAN_BUILD" -j "$TONVIK_JOBS" --target "${tsan_suites[@]/#/test_}" tonvik_lilv_cycles
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    run_ctest tsan "$TONVIK_TSAN_BUILD" -R "^($(IFS='|'; echo "${tsan_suites[*]}"))\."
+    run_ctest tsan "$TONVIK_TSAN_BUILD" -R "^(($(IFS='|'; echo "${tsan_suites[*]}"))\.|hosting\.LilvHost\.)"

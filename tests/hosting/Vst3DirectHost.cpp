@@ -53,22 +53,19 @@ Vst3DirectHost::Vst3DirectHost()
     {
         componentPoint->connect (controllerPoint);
         controllerPoint->connect (componentPoint);
+        connected = true;
     }
 }
 
 Vst3DirectHost::~Vst3DirectHost()
 {
-    if (componentPoint != nullptr && controllerPoint != nullptr)
-    {
-        componentPoint->disconnect (controllerPoint);
-        controllerPoint->disconnect (componentPoint);
-    }
+    disconnectComponents();
     for (auto* point : { componentPoint, controllerPoint })
         if (point != nullptr)
             point->release();
     if (controller != nullptr)
     {
-        controller->terminate();
+        terminateController();
         controller->release();
     }
     if (component != nullptr)
@@ -99,6 +96,23 @@ Steinberg::tresult Vst3DirectHost::setState (const juce::MemoryBlock& bytes)
     Steinberg::MemoryStream stream;
     fill (stream, bytes);
     return component->setState (&stream);
+}
+
+void Vst3DirectHost::disconnectComponents()
+{
+    if (! connected)
+        return;
+    connected = false;
+    componentPoint->disconnect (controllerPoint);
+    controllerPoint->disconnect (componentPoint);
+}
+
+Steinberg::tresult Vst3DirectHost::terminateController()
+{
+    if (controllerTerminated)
+        return Steinberg::kResultOk;
+    controllerTerminated = true;
+    return controller->terminate();
 }
 
 Steinberg::tresult Vst3DirectHost::setComponentState (const juce::MemoryBlock& bytes)

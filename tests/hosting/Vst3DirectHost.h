@@ -25,6 +25,14 @@ public:
     Steinberg::tresult setState (const juce::MemoryBlock& bytes);
     Steinberg::tresult setComponentState (const juce::MemoryBlock& bytes);
 
+    Steinberg::Vst::IEditController& editController() { return *controller; }
+
+    /** As hosts do before terminating the two; once. */
+    void disconnectComponents();
+
+    /** The edit controller's terminate, called once: the destructor then only releases it. */
+    Steinberg::tresult terminateController();
+
 private:
     void* library = nullptr;
     Steinberg::IPluginFactory* factory = nullptr;
@@ -32,6 +40,7 @@ private:
     Steinberg::Vst::IEditController* controller = nullptr;
     Steinberg::Vst::IConnectionPoint* componentPoint = nullptr;
     Steinberg::Vst::IConnectionPoint* controllerPoint = nullptr;
+    bool connected = false, controllerTerminated = false;
 
     JUCE_DECLARE_NON_COPYABLE (Vst3DirectHost)
 };

@@ -4,12 +4,17 @@
 // With blocks below 0, the cycles run from 0 to 100 blocks each, so that the frees land at
 // different points of the work the restore started.
 // The state is made once by the first instance: Output -12 dB and Cab 1 = 7 set through patch
-// messages, then saved through the plug-in's state interface. Exit status 0 when every cycle
-// ran and every output sample was finite. The plug-in's files go to a temporary HOME.
+// messages, then saved through the plug-in's state interface. The state restored plays user IRs
+// whose files are gone, so the plug-in's message thread sets both cab choices back through the
+// wrapper's parameter storage, while the host pauses for 0 to 40 ms before the free (in the
+// ThreadSanitizer build, a free that is not kept apart from those callbacks is reported).
+// Exit status 0 when every cycle ran and every output sample was finite. The plug-in's files go
+// to a temporary HOME.
 // TONVIK_LILV_VERBOSE=1 prints the state and each cycle's number.
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
@@ -28,6 +33,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -272,6 +278,142 @@ std::string makeStateText (Host& host)
     lilv_state_free (state);
     return result;
 }
+// The framework's text form of a memory block: "<size>.<characters>", each character six bits
+// of the block from its lowest bit on.
+constexpr char blockAlphabet[] = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+
+std::string blockFromText (const std::string& text)
+{
+    const auto dot = text.find ('.');
+    if (dot == 0 || dot == std::string::npos || dot > 9)
+        return {};
+    std::string bytes (std::strtoul (text.c_str(), nullptr, 10), '\0');
+    for (size_t i = dot + 1, bit = 0; i < text.size(); ++i, bit += 6)
+    {
+        const auto* found = std::strchr (blockAlphabet, text[i]);
+        if (found == nullptr || *found == 0)
+            return {};
+        for (int b = 0; b < 6; ++b)
+            if (((found - blockAlphabet) >> b & 1) != 0 && (bit + b) / 8 < bytes.size())
+                bytes[(bit + b) / 8] = (char) (bytes[(bit + b) / 8] | 1 << ((bit + b) % 8));
+    }
+    return bytes;
+}
+
+std::string textFromBlock (const std::string& bytes)
+{
+    auto text = std::to_string (bytes.size()) + ".";
+    for (size_t bit = 0; bit < bytes.size() * 8; bit += 6)
+    {
+        int value = 0;
+        for (int b = 0; b < 6; ++b)
+            if ((bit + b) / 8 < bytes.size() && ((unsigned char) bytes[(bit + b) / 8] >> ((bit + b) % 8) & 1) != 0)
+                value |= 1 << b;
+        text += blockAlphabet[value];
+    }
+    return text;
+}
+
+// The framework's tagged XML block: "VC2!", the text's length (32 bits, little-endian), the
+// text and a zero byte.
+std::string xmlFromBlock (const std::string& block)
+{
+    if (block.size() < 9 || block.compare (0, 4, "VC2!") != 0)
+        return {};
+    return block.substr (8, block.size() - 9);
+}
+
+std::string blockFromXml (const std::string& xml)
+{
+    std::string block = "VC2!";
+    for (int shift = 0; shift < 32; shift += 8)
+        block += (char) (xml.size() >> shift & 0xff);
+    return block + xml + '\0';
+}
+
+/** `text` with the part between `open` and `close` replaced by `edit` of it; empty when absent. */
+template <typename Edit>
+std::string withPartEdited (const std::string& text, const std::string& open, const std::string& close, Edit&& edit)
+{
+    const auto start = text.find (open);
+    const auto end = start == std::string::npos ? start : text.find (close, start + open.size());
+    if (end == std::string::npos)
+        return {};
+    const auto edited = edit (text.substr (start + open.size(), end - start - open.size()));
+    if (edited.empty())
+        return {};
+    return text.substr (0, start + open.size()) + edited + text.substr (end);
+}
+
+/** A saved state's text whose active slot plays, in both cabs, a user IR whose file is gone:
+    the plug-in falls back to the factory IRs, and its message thread sets both cab choices back
+    through the wrapper's parameter storage. */
+std::string withUserIRsGone (const std::string& stateText)
+{
+    return withPartEdited (stateText, "StateString> \"", "\"", [] (const std::string& hostText)
+    {
+        const auto document = withPartEdited (xmlFromBlock (blockFromText (hostText)), "<STATE_A>", "</STATE_A>", [] (const std::string& slotText)
+        {
+            const auto slot = withPartEdited (xmlFromBlock (blockFromText (slotText)), "<USER_CABS>", "</USER_CABS>", [] (const std::string&)
+            {
+                return std::string ("<CAB slot=\"1\" selected=\"1\"><IR path=\"/nonexistent/tonvik-gone-1.wav\"/></CAB>"
+                                    "<CAB slot=\"2\" selected=\"1\"><IR path=\"/nonexistent/tonvik-gone-2.wav\"/></CAB>");
+            });
+            return slot.empty() ? slot : textFromBlock (blockFromXml (slot));
+        });
+        return document.empty() ? document : textFromBlock (blockFromXml (document));
+    });
+}
+/** Whether an instance that restores `stateText` (cab 1 = 7) tells the host, within seconds, of
+    another cab 1: the message thread's callback that the cycles free the instance against. */
+bool restoredStateSetsTheCabBack (Host& host, const std::string& stateText)
+{
+    Instance instance (host);
+    auto* state = lilv_state_new_from_string (host.world, &host.mapFeatureData, stateText.c_str());
+    if (instance.instance == nullptr || state == nullptr)
+        return false;
+    lilv_instance_activate (instance.instance);
+    lilv_state_restore (state, instance.instance, setPortValue, &instance, 0, host.features.data());
+    lilv_state_free (state);
+
+    const auto patchSet = host.urids.map (LV2_PATCH__Set);
+    const auto patchProperty = host.urids.map (LV2_PATCH__property);
+    const auto patchValue = host.urids.map (LV2_PATCH__value);
+    const auto intType = host.urids.map (LV2_ATOM__Int);
+    const auto floatType = host.urids.map (LV2_ATOM__Float);
+    const auto cabChoice = host.urids.map ((std::string (pluginUri) + ":cab1Index").c_str());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    bool told = false;
+    while (! told && std::chrono::steady_clock::now() < deadline)
+    {
+        instance.prepareAtoms();
+        lilv_instance_run (instance.instance, blockSize);
+        for (size_t p = 0; p < instance.atoms.size(); ++p)
+        {
+            if (! instance.isAtom[p] || instance.isInput[p])
+                continue;
+            const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*> (instance.atoms[p].data());
+            LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
+            {
+                const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+                const LV2_Atom* property = nullptr;
+                const LV2_Atom* value = nullptr;
+                if (object->body.otype == patchSet)
+                    lv2_atom_object_get (object, patchProperty, &property, patchValue, &value, 0);
+                if (property == nullptr || value == nullptr || property->type != host.urids.map (LV2_ATOM__URID)
+                     || reinterpret_cast<const LV2_Atom_URID*> (property)->body != cabChoice)
+                    continue;
+                if (value->type == intType)
+                    told = told || reinterpret_cast<const LV2_Atom_Int*> (value)->body != 7;
+                else if (value->type == floatType)
+                    told = told || reinterpret_cast<const LV2_Atom_Float*> (value)->body != 7.0f;
+            }
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    lilv_instance_deactivate (instance.instance);
+    return told;
+}
 } // namespace
 
 int runCycles (const char* bundleDir, int cycles, int blocks);
@@ -309,10 +451,21 @@ int runCycles (const char* bundleDir, int cycles, int blocks)
         return 2;
     }
 
-    const auto stateText = makeStateText (host);
-    if (stateText.find ("StateString") == std::string::npos)
+    const auto savedText = makeStateText (host);
+    if (savedText.find ("StateString") == std::string::npos)
     {
         std::fprintf (stderr, "the first instance gave no state\n");
+        return 1;
+    }
+    const auto stateText = withUserIRsGone (savedText);
+    if (stateText.empty())
+    {
+        std::fprintf (stderr, "the saved state has no user IR libraries where expected\n");
+        return 1;
+    }
+    if (! restoredStateSetsTheCabBack (host, stateText))
+    {
+        std::fprintf (stderr, "an instance that restored IRs whose files are gone never set its cab back\n");
         return 1;
     }
 
@@ -350,6 +503,7 @@ int runCycles (const char* bundleDir, int cycles, int blocks)
                 std::fprintf (stderr, "cycle %d, block %d: output not finite\n", cycle, b);
                 return 1;
             }
+        std::this_thread::sleep_for (std::chrono::milliseconds (4 * (cycle % 11)));
         lilv_instance_deactivate (instance.instance);
     }
 
