@@ -90,6 +90,8 @@ SaveFailureText saveFailureText (SaveResult result)
         case SaveResult::nameTooLong: return { "Invalid Name", "This preset name is too long. Please choose a shorter name." };
         case SaveResult::folderInTheWay:
             return { notSaved, "A folder with this name is in the way. Please choose another name; your preset wasn't saved." };
+        case SaveResult::tooLarge:
+            return { notSaved, "This preset would be larger than 4 MB, more than tonvik can load: its user IR lists hold too many or too long file paths. Your preset wasn't saved." };
     }
     return { notSaved, diskError };
 }
@@ -146,13 +148,19 @@ SaveResult writeUserPreset (PresetManager& manager, const juce::String& cleanNam
     if (xml == nullptr)
         return SaveResult::invalidState;
 
+    // A preset the reader would refuse is not written: the user would lose it unseen.
+    juce::MemoryOutputStream text;
+    xml->writeTo (text);
+    if ((juce::int64) text.getDataSize() > PresetManager::maxPresetFileBytes)
+        return SaveResult::tooLarge;
+
     juce::TemporaryFile temp (target, tonvik::state::temporarySiblingFor (target));
     {
         juce::FileOutputStream out (temp.getFile());
         if (! out.openedOk())
             return SaveResult::temporaryNotOpened;
 
-        xml->writeTo (out);
+        out.write (text.getData(), text.getDataSize());
         out.flush();
         if (out.getStatus().failed())
             return SaveResult::writeFailed;

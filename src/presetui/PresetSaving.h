@@ -24,6 +24,7 @@ enum class SaveResult
     invalidState = 7,
     nameTooLong = 8,
     folderInTheWay = 9,
+    tooLarge = 10,
 };
 
 struct SaveFailureText

@@ -1,5 +1,6 @@
 #include "PresetFixture.h"
 #include "presetui/PresetList.h"
+#include "irlibrary/UserCabsTree.h"
 #include "presetui/PresetSaving.h"
 #include "state/SafeFileWrite.h"
 #include "support/HangBound.h"
@@ -150,6 +151,50 @@ TEST (PresetSaving, WritesALoadablePresetAndNothingElse)
     EXPECT_EQ (file.loadFileAsString(), before);
 }
 
+TEST (PresetSaving, APresetTheReaderWouldRefuseIsNotWritten)
+{
+    // User libraries of long Cyrillic paths: the framework writes each such character as a
+    // seven-byte reference, so a few hundred paths pass the reader's 4 MB.
+    tonvik::test::PresetRoot fixture;
+    const auto user = fixture.root.getChildFile ("User");
+    int pathsPerCab = 0;
+    fixture.manager->onSaveState = [&pathsPerCab] (juce::ValueTree& tree)
+    {
+        tonvik::userir::UserCabsState libraries;
+        for (int cab = 0; cab < 2; ++cab)
+            for (int i = 0; i < pathsPerCab; ++i)
+                libraries.cab[(size_t) cab].paths.add ("/" + juce::String (cab * 1000 + i) + "/"
+                                                       + juce::String::repeatedString (juce::CharPointer_UTF8 ("\xd0\x96"), 1900) + ".wav");
+        for (auto& cab : libraries.cab)
+            cab.selected = 1;
+        tonvik::userir::writeUserCabsInto (tree, libraries);
+    };
+
+    pathsPerCab = 2;
+    ASSERT_EQ (writeUserPreset (*fixture.manager, "Kept"), SaveResult::saved);
+    const auto kept = user.getChildFile ("Kept.zlm");
+    const auto before = kept.loadFileAsString();
+
+    struct Case { int pathsPerCab; SaveResult expected; };
+    const Case cases[] = { { 140, SaveResult::saved }, { 170, SaveResult::tooLarge }, { tonvik::userir::maxIRsPerCab, SaveResult::tooLarge } };
+    for (const auto& c : cases)
+    {
+        pathsPerCab = c.pathsPerCab;
+        EXPECT_EQ (writeUserPreset (*fixture.manager, "Kept"), c.expected) << c.pathsPerCab;
+        if (c.expected == SaveResult::saved)
+        {
+            EXPECT_GT (kept.getSize(), PresetManager::maxPresetFileBytes * 3 / 4);
+            EXPECT_TRUE (fixture.manager->loadPresetFile (kept)) << c.pathsPerCab;
+            ASSERT_TRUE (kept.replaceWithText (before));
+        }
+        else
+        {
+            EXPECT_EQ (kept.loadFileAsString(), before) << c.pathsPerCab;
+            EXPECT_EQ (filesIn (user), juce::StringArray ("Kept.zlm")) << c.pathsPerCab;
+        }
+    }
+}
+
 TEST (PresetSaving, FailuresAreReportedForWhatWentWrong)
 {
     tonvik::test::PresetRoot fixture;
@@ -184,6 +229,7 @@ TEST (PresetSaving, FailuresAreReportedForWhatWentWrong)
         { SaveResult::invalidState, "Save Failed", "We couldn't save your preset." },
         { SaveResult::nameTooLong, "Invalid Name", "This preset name is too long." },
         { SaveResult::folderInTheWay, "Preset not saved", "A folder with this name" },
+        { SaveResult::tooLarge, "Preset not saved", "This preset would be larger than 4 MB" },
     };
     for (const auto& t : texts)
     {
