@@ -37,10 +37,16 @@ void sanitiseBlock (float* x, int numSamples, float limit) noexcept
 }
 } // namespace
 
+CabEngine::CabEngine()
+{
+    for (auto& slot : slots)
+        slot.shareTransformsThrough (&transforms);
+}
+
 void CabEngine::setTailPhases (int first) noexcept
 {
-    slots[0].setTailPhase (first);
-    slots[1].setTailPhase (first + 1);
+    for (auto& slot : slots)
+        slot.setTailPhase (first);
 }
 
 void CabEngine::setFactoryCatalogue (const std::vector<FactoryIR>& catalogue) noexcept
@@ -57,6 +63,7 @@ void CabEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
 
     for (auto& slot : slots)
         slot.prepare (spec);
+    transforms.prepare ((int) spec.maximumBlockSize);
 
     const auto fs = juce::jmax (0.0, spec.sampleRate);
     const auto maxBlock = (int) spec.maximumBlockSize;
@@ -424,6 +431,8 @@ void CabEngine::process (juce::dsp::AudioBlock<float> block, const CabParamSnaps
                 break;
         }
     }
+
+    transforms.advance (numSamples);
 
     // 6.-7. Blend and mix with the dry input, limited.
     mix (io, numSamples);

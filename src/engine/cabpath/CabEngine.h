@@ -21,7 +21,7 @@ public:
     static constexpr double rampSeconds = 0.023;
     static constexpr float maxDelayMs = 2.0f;
 
-    CabEngine() = default;
+    CabEngine();
 
     /** Host thread, inside the processing lock; spec = rate, maximum block size, one channel. */
     void prepare (const juce::dsp::ProcessSpec& spec);
@@ -44,8 +44,8 @@ public:
         return slots[cab == 2 ? 1 : 0];
     }
 
-    /** Gives cab 1's slot the tail phase `first` and cab 2's the next one (see
-        ConvolverSlot::setTailPhase); before prepare. */
+    /** Gives both cabs' slots the tail phase `first` (see ConvolverSlot::setTailPhase), so that
+        their stages run in step and share their input spectra; before prepare. */
     void setTailPhases (int first) noexcept;
 
     void setFactoryCatalogue (const std::vector<FactoryIR>& catalogue) noexcept;
@@ -67,6 +67,7 @@ public:
     Ramp blendRamp;
     bool blendInitialised = false;
 
+    TransformExchange transforms; // before the slots: their engines leave it as they go
     std::array<ConvolverSlot, 2> slots;
     std::array<DelayLine, 2> delayLines;
     std::array<Ramp, 2> delayMs;

@@ -29,6 +29,7 @@ public:
                           juce::AudioBuffer<float>& out);
 
     explicit PartitionedConvolution (int partitionSize);
+    ~PartitionedConvolution();
 
     /** Mono IR, used as it is: no trimming, no normalisation. */
     void loadImpulseResponse (juce::AudioBuffer<float>&& ir, double irSampleRate);
@@ -59,6 +60,16 @@ public:
         history is up to date. */
     int getDeferredSamples() const noexcept { return (int) std::min<int64_t> (deferred, replayLength); }
 
+    /** Audio thread (or with it stopped): the engine joins the channel whose engines `exchange`
+        serves, and they take each other's input spectra where their stages match. It forgets its
+        history, and from its next call on its place follows the channel's sample count moved by
+        `offset`, so that the engines of a channel that have partitions of one size run them in
+        step. Every later call must take the channel's block, every block, until the next reset. */
+    void attach (TransformExchange& exchange, int offset) noexcept;
+
+    /** Leaves the channel; before the engine is retired, on the audio thread. */
+    void detach() noexcept;
+
     int getCurrentIRSize() const noexcept { return irSize; }
     int getPartitionSize() const noexcept { return partitionSize; }
 
@@ -71,6 +82,7 @@ private:
     void takeIntoHistory (const float* input, int numSamples) noexcept;
     void record (const float* input, int numSamples) noexcept;
     void catchUp() noexcept;
+    void followChannel (int numSamples) noexcept;
 
     /** Feeds `stage` the newest of `replay` recorded samples, from the `firstRecorded`th, whose
         first one has the place `start`. */
@@ -97,6 +109,11 @@ private:
     int recordWrite = 0;
     int replayLength = 0;
     int64_t deferred = 0;
+
+    StageSharing sharing;
+    int phaseOffset = 0;
+    bool restartPending = false;
+    int64_t nextCall = 0; // the channel's sample count the next call should start at
 
     JUCE_DECLARE_NON_COPYABLE (PartitionedConvolution)
 };
