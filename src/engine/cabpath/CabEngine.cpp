@@ -233,14 +233,41 @@ void CabEngine::delayWithRamp (int c, float* samples, int numSamples) noexcept
     }
 }
 
-void CabEngine::runCab (int c, const float* input, int numSamples) noexcept
+void CabEngine::convolve (const std::array<CabWork, 2>& work, const float* input, int numSamples) noexcept
+{
+    for (size_t c = 0; c < 2; ++c)
+        if (work[c] == CabWork::run)
+            juce::FloatVectorOperations::copy (cabScratch[c].getWritePointer (0), input, numSamples);
+
+    // Both cabs take each partition before either goes on, so that the second finds the input
+    // spectra the first has made.
+    const auto partition = slots[0].getPartitionSize();
+    for (int done = 0; done < numSamples;)
+    {
+        const auto n = partition > 0 ? std::min (numSamples - done, partition - (int) (transforms.now() % partition))
+                                     : numSamples - done;
+        for (size_t c = 0; c < 2; ++c)
+        {
+            if (work[c] == CabWork::run)
+            {
+                auto block = juce::dsp::AudioBlock<float> (cabScratch[c]).getSubBlock ((size_t) done, (size_t) n);
+                slots[c].process (juce::dsp::ProcessContextReplacing<float> (block));
+            }
+            else if (work[c] == CabWork::keepHistory)
+            {
+                slots[c].keepHistory (input + done, n);
+            }
+        }
+        transforms.advance (n);
+        done += n;
+    }
+}
+
+void CabEngine::runCab (int c, int numSamples) noexcept
 {
     auto& scratch = cabScratch[(size_t) c];
     auto* samples = scratch.getWritePointer (0);
-    juce::FloatVectorOperations::copy (samples, input, numSamples);
-
     auto block = juce::dsp::AudioBlock<float> (scratch).getSubBlock (0, (size_t) numSamples);
-    slots[(size_t) c].process (juce::dsp::ProcessContextReplacing<float> (block));
     delayWithRamp (c, samples, numSamples);
 
     auto& level = levels[(size_t) c].gain;
@@ -402,27 +429,32 @@ void CabEngine::process (juce::dsp::AudioBlock<float> block, const CabParamSnaps
     blendInitialised = true;
 
     // 2.-4. Each cab into its scratch buffer: run, or keep its state while it is not heard.
-    for (int c = 0; c < 2; ++c)
+    std::array<CabWork, 2> work;
+    for (size_t c = 0; c < 2; ++c)
     {
-        const auto work = workFor (c);
-        auto& wasIdle = cabIdle[(size_t) c];
+        work[c] = workFor ((int) c);
+        auto& wasIdle = cabIdle[c];
 
         // Back from off: start from silence, not from the tail of long ago.
-        if (work != CabWork::idle && wasIdle)
+        if (work[c] != CabWork::idle && wasIdle)
         {
-            slots[(size_t) c].clearProcessingState();
-            delayLines[(size_t) c].reset();
+            slots[c].clearProcessingState();
+            delayLines[c].reset();
         }
-        wasIdle = work == CabWork::idle;
+        wasIdle = work[c] == CabWork::idle;
+    }
 
-        switch (work)
+    convolve (work, io, numSamples);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        switch (work[(size_t) c])
         {
             case CabWork::run:
-                runCab (c, io, numSamples);
+                runCab (c, numSamples);
                 ++cabBlocksRun[(size_t) c];
                 break;
             case CabWork::keepHistory:
-                slots[(size_t) c].keepHistory (io, numSamples);
                 idleCab (c, numSamples);
                 ++cabBlocksKept[(size_t) c];
                 break;
@@ -431,8 +463,6 @@ void CabEngine::process (juce::dsp::AudioBlock<float> block, const CabParamSnaps
                 break;
         }
     }
-
-    transforms.advance (numSamples);
 
     // 6.-7. Blend and mix with the dry input, limited.
     mix (io, numSamples);

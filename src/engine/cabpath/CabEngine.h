@@ -54,6 +54,12 @@ public:
         through its line: the reference the skips are measured against. */
     void setSkipsInaudibleWork (bool shouldSkip) noexcept { skipsInaudibleWork = shouldSkip; }
 
+    /** With false, each engine makes every transform it needs itself. */
+    void setSharesTransforms (bool shouldShare) noexcept { transforms.setSharing (shouldShare); }
+
+    /** Forward transforms an engine took from another engine of the channel since prepare. */
+    uint64_t getTransformsShared() const noexcept { return transforms.getTransformsShared(); }
+
     /** Blocks in which cab `cab` (1 or 2) was convolved since construction. */
     uint64_t getCabBlocksRun (int cab) const noexcept { return cabBlocksRun[cab == 2 ? 1 : 0]; }
 
@@ -105,7 +111,11 @@ private:
     };
     CabWork workFor (int c) const noexcept;
 
-    void runCab (int c, const float* input, int numSamples) noexcept;
+    /** Each cab's convolution of the block: into its scratch buffer, or only into its history. */
+    void convolve (const std::array<CabWork, 2>& work, const float* input, int numSamples) noexcept;
+
+    /** The stages after the convolution of a cab that runs. */
+    void runCab (int c, int numSamples) noexcept;
     void delayWithRamp (int c, float* samples, int numSamples) noexcept;
     void idleCab (int c, int numSamples) noexcept;
     void mix (float* io, int numSamples) noexcept;

@@ -50,7 +50,7 @@ TransformExchange::Entry* TransformExchange::entryFor (int size, const Window& w
 
 const float* TransformExchange::find (int size, const Window& window) const noexcept
 {
-    if (! window.isShareable())
+    if (! sharing || ! window.isShareable())
         return nullptr;
     const auto* entry = const_cast<TransformExchange*> (this)->entryFor (size, window);
     if (entry == nullptr || entry->held == nullptr || ! (*entry->held == window))
@@ -61,7 +61,7 @@ const float* TransformExchange::find (int size, const Window& window) const noex
 void TransformExchange::offer (int size, const Window& window, const void* owner, const Window* held,
                                const float* spectrum) noexcept
 {
-    if (! window.isShareable())
+    if (! sharing || ! window.isShareable())
         return;
     if (auto* entry = entryFor (size, window))
         *entry = { owner, held, spectrum };

@@ -49,6 +49,10 @@ public:
     /** Forgets what `owner` offered. */
     void forget (const void* owner) noexcept;
 
+    /** With false, every engine makes its own transforms (and keeps its place in the channel):
+        the reference sharing is measured against. */
+    void setSharing (bool shouldShare) noexcept { sharing = shouldShare; }
+
     /** Transforms taken from another engine since prepare. */
     uint64_t getTransformsShared() const noexcept { return shared; }
     void noteShared() noexcept { ++shared; }
@@ -73,4 +77,5 @@ private:
     std::vector<Table> tables; // one per partition size, from the smallest up
     int64_t clock = 0;
     uint64_t shared = 0;
+    bool sharing = true;
 };
