@@ -56,7 +56,8 @@ TransformExchange::Window StageStorage::windowOf (int64_t partitionStart, int64_
 
 void StageStorage::transformInto (const float* samples, int slot, const Window& held) noexcept
 {
-    auto* exchange = sharing != nullptr ? sharing->exchange : nullptr;
+    auto* exchange = sharing != nullptr && sharing->exchange != nullptr && sharing->exchange->isShared() ? sharing->exchange
+                                                                                                        : nullptr;
     auto& record = heldWindows[(size_t) slot];
     auto* re = inputRe (slot);
     if (exchange != nullptr)

@@ -124,7 +124,7 @@ void PartitionedConvolution::attach (TransformExchange& exchange, int offset) no
     detach();
     sharing.exchange = &exchange;
     phaseOffset = offset;
-    reset();
+    restartPending = true;
 }
 
 void PartitionedConvolution::detach() noexcept
@@ -135,7 +135,7 @@ void PartitionedConvolution::detach() noexcept
     sharing.live = false;
 }
 
-void PartitionedConvolution::followChannel (int numSamples) noexcept
+void PartitionedConvolution::followChannel (int numSamples, bool transforms) noexcept
 {
     const auto now = sharing.exchange->now();
     if (restartPending)
@@ -152,6 +152,8 @@ void PartitionedConvolution::followChannel (int numSamples) noexcept
     }
     nextCall = now + numSamples;
     sharing.pieceStart = now;
+    if (transforms && sharing.live)
+        sharing.exchange->join();
 }
 
 void PartitionedConvolution::loadImpulseResponse (juce::AudioBuffer<float>&& ir, double irSampleRate)
@@ -274,7 +276,7 @@ void PartitionedConvolution::process (const juce::dsp::AudioBlock<float>& block)
 
     catchUp();
     if (sharing.exchange != nullptr)
-        followChannel (numSamples);
+        followChannel (numSamples, true);
     for (int done = 0; done < numSamples;)
     {
         const auto n = juce::jmin (numSamples - done, partitionSize - position % partitionSize);
@@ -289,7 +291,7 @@ void PartitionedConvolution::keepHistory (const float* input, int numSamples) no
         return;
 
     if (sharing.exchange != nullptr)
-        followChannel (numSamples);
+        followChannel (numSamples, replayLength == 0);
     if (replayLength > 0)
         record (input, numSamples);
     else

@@ -60,11 +60,13 @@ public:
         history is up to date. */
     int getDeferredSamples() const noexcept { return (int) std::min<int64_t> (deferred, replayLength); }
 
-    /** Audio thread (or with it stopped): the engine joins the channel whose engines `exchange`
-        serves, and they take each other's input spectra where their stages match. It forgets its
-        history, and from its next call on its place follows the channel's sample count moved by
-        `offset`, so that the engines of a channel that have partitions of one size run them in
-        step. Every later call must take the channel's block, every block, until the next reset. */
+    /** Audio thread (or with it stopped), on an engine that holds only silence (as built, reset,
+        or fed silence since): the engine joins the channel whose engines `exchange` serves, and
+        they take each other's input spectra where their stages match. From its next call on, and
+        after every reset, its place follows the channel's sample count moved by `offset`, so that
+        the engines of a channel with partitions of one size run them in step. Each call must take
+        the channel's input from the exchange's count on; an engine that misses some makes its
+        own transforms until it is reset. */
     void attach (TransformExchange& exchange, int offset) noexcept;
 
     /** Leaves the channel; before the engine is retired, on the audio thread. */
@@ -82,7 +84,8 @@ private:
     void takeIntoHistory (const float* input, int numSamples) noexcept;
     void record (const float* input, int numSamples) noexcept;
     void catchUp() noexcept;
-    void followChannel (int numSamples) noexcept;
+    /** Before a call that takes the channel's input (and `transforms` some of it as it comes). */
+    void followChannel (int numSamples, bool transforms) noexcept;
 
     /** Feeds `stage` the newest of `replay` recorded samples, from the `firstRecorded`th, whose
         first one has the place `start`. */

@@ -29,6 +29,7 @@ void TransformExchange::prepare (int maximumBlockSize)
     }
     clock = 0;
     shared = 0;
+    transformers = previousTransformers = 0;
 }
 
 const TransformExchange::Table* TransformExchange::tableFor (int size) const noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -36,8 +37,20 @@ public:
     /** Samples the channel has taken before the block that runs now. */
     int64_t now() const noexcept { return clock; }
 
-    /** After the block's engines have run. */
-    void advance (int numSamples) noexcept { clock += numSamples; }
+    /** After the engines have taken the piece of input that starts at now(). */
+    void advance (int numSamples) noexcept
+    {
+        clock += numSamples;
+        previousTransformers = transformers;
+        transformers = 0;
+    }
+
+    /** An engine that may transform the piece of input that runs now says so. */
+    void join() noexcept { ++transformers; }
+
+    /** More than one engine transforms the channel's input: spectra are worth offering and
+        looking for. */
+    bool isShared() const noexcept { return sharing && std::max (transformers, previousTransformers) > 1; }
 
     /** The spectrum (2 * size floats, split) of `window` at partition `size`, or nullptr. */
     const float* find (int size, const Window& window) const noexcept;
@@ -77,5 +90,6 @@ private:
     std::vector<Table> tables; // one per partition size, from the smallest up
     int64_t clock = 0;
     uint64_t shared = 0;
+    int transformers = 0, previousTransformers = 0;
     bool sharing = true;
 };
