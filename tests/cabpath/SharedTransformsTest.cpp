@@ -1,7 +1,8 @@
 // The engines of one channel take the input spectra another of them has made where their stages
 // match. Whatever they share, each must give, bit for bit, what it gives when it makes every
 // transform itself: with matching and differing layouts, at any block size and rate, through
-// cab changes, crossfades, resets and a blend that silences a cab and brings it back.
+// cab changes, crossfades, resets and a blend that silences a cab and brings it back; and an
+// engine that is retired and freed leaves nothing behind that another engine would read.
 #include "cabpath/TestIRs.h"
 #include "engine/cabpath/CabEngine.h"
 #include "engine/cabpath/PartitionedConvolution.h"
@@ -203,7 +204,9 @@ std::vector<float> playCabs (double rate, int block, bool share, uint64_t& share
     {
         (cab == 1 ? s.cab1Index : s.cab2Index) = index;
         engine.getSlot (cab).requestFactoryIR (index);
-        engine.getSlot (cab).serviceRequests();
+        // The message thread's tick: it also frees the engines the audio thread retired.
+        engine.getSlot (1).serviceRequests();
+        engine.getSlot (2).serviceRequests();
     };
     const auto blendTo = [&] (float blend)
     {
@@ -215,6 +218,8 @@ std::vector<float> playCabs (double rate, int block, bool share, uint64_t& share
     changeCab (2, LengthsCatalogue::longest);
     until (0.35);
     blendTo (0.0f); // cab 2 silenced: it keeps its history
+    until (0.45);
+    changeCab (2, LengthsCatalogue::middle); // retires the first engine, which cab 1 shared with
     until (0.6);
     blendTo (0.5f);
     until (0.7);
