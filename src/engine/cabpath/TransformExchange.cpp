@@ -32,31 +32,26 @@ void TransformExchange::prepare (int maximumBlockSize)
     transformers = previousTransformers = 0;
 }
 
-const TransformExchange::Table* TransformExchange::tableFor (int size) const noexcept
+TransformExchange::Place TransformExchange::placeOf (int size, const Window& window) const noexcept
 {
     const auto bits = sizeBits (size);
     if (bits < 0 || tables.empty())
-        return nullptr;
-    return &tables[(size_t) (bits - smallestSizeBits)];
-}
-
-TransformExchange::Entry* TransformExchange::entryFor (int size, const Window& window) noexcept
-{
-    auto* table = const_cast<Table*> (tableFor (size));
-    if (table == nullptr)
-        return nullptr;
-    const auto index = (size_t) ((window.start >> sizeBits (size)) & table->mask);
-    return &table->entries[index];
+        return {};
+    const auto table = (size_t) (bits - smallestSizeBits);
+    return { table, (size_t) ((window.start >> bits) & tables[table].mask), true };
 }
 
 const float* TransformExchange::find (int size, const Window& window) const noexcept
 {
     if (! sharing || ! window.isShareable())
         return nullptr;
-    const auto* entry = const_cast<TransformExchange*> (this)->entryFor (size, window);
-    if (entry == nullptr || entry->held == nullptr || ! (*entry->held == window))
+    const auto place = placeOf (size, window);
+    if (! place.exists)
         return nullptr;
-    return entry->spectrum;
+    const auto& entry = tables[place.table].entries[place.entry];
+    if (entry.held == nullptr || ! (*entry.held == window))
+        return nullptr;
+    return entry.spectrum;
 }
 
 void TransformExchange::offer (int size, const Window& window, const void* owner, const Window* held,
@@ -64,8 +59,8 @@ void TransformExchange::offer (int size, const Window& window, const void* owner
 {
     if (! sharing || ! window.isShareable())
         return;
-    if (auto* entry = entryFor (size, window))
-        *entry = { owner, held, spectrum };
+    if (const auto place = placeOf (size, window); place.exists)
+        tables[place.table].entries[place.entry] = { owner, held, spectrum };
 }
 
 void TransformExchange::forget (const void* owner) noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -84,8 +85,12 @@ private:
         int mask = 0;
     };
 
-    const Table* tableFor (int size) const noexcept;
-    Entry* entryFor (int size, const Window& window) noexcept;
+    struct Place
+    {
+        size_t table = 0, entry = 0;
+        bool exists = false;
+    };
+    Place placeOf (int size, const Window& window) const noexcept;
 
     std::vector<Table> tables; // one per partition size, from the smallest up
     int64_t clock = 0;
