@@ -290,11 +290,14 @@ void CabEngine::runCab (int c, int numSamples) noexcept
 
 void CabEngine::idleCab (int c, int numSamples) noexcept
 {
-    auto& ramp = delayMs[(size_t) c];
-    auto& line = delayLines[(size_t) c];
-    ramp.skip (numSamples);
-    line.setDelay (juce::jlimit (0.0f, (float) line.getMaximumDelayInSamples(),
-                                 ramp.getCurrentValue() * (float) (sampleRate / 1000.0)));
+    // A settled delay is left alone: the next block that runs the cab sets its line's delay.
+    if (auto& ramp = delayMs[(size_t) c]; ramp.isSmoothing())
+    {
+        auto& line = delayLines[(size_t) c];
+        ramp.skip (numSamples);
+        line.setDelay (juce::jlimit (0.0f, (float) line.getMaximumDelayInSamples(),
+                                     ramp.getCurrentValue() * (float) (sampleRate / 1000.0)));
+    }
     auto& scratch = cabScratch[(size_t) c];
     if (! scratch.hasBeenCleared())
         scratch.clear();
