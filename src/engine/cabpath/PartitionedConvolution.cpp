@@ -164,6 +164,7 @@ void PartitionedConvolution::loadImpulseResponse (juce::AudioBuffer<float>&& ir,
 
 void PartitionedConvolution::prepare (double sampleRate)
 {
+    jassert (sharing.exchange == nullptr); // its channel would still name the stages it replaces
     built = false;
     tails.clear();
     irSize = 0;

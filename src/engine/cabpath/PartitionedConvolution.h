@@ -34,9 +34,9 @@ public:
     /** Mono IR, used as it is: no trimming, no normalisation. */
     void loadImpulseResponse (juce::AudioBuffer<float>&& ir, double irSampleRate);
 
-    /** Off the audio thread: plays the loaded IR through the band limit at `sampleRate`
-        (resampleIR, at its own rate too; scaled by the ratio of the rates, as the framework's
-        engine does) and builds every stage. */
+    /** Off the audio thread, before attach: plays the loaded IR through the band limit at
+        `sampleRate` (resampleIR, at its own rate too; scaled by the ratio of the rates, as the
+        framework's engine does) and builds every stage. */
     void prepare (double sampleRate);
 
     /** Forgets the convolution history; keeps the place within the partitions. Allocates
