@@ -241,10 +241,10 @@ void CabEngine::convolve (const std::array<CabWork, 2>& work, const float* input
 
     // Both cabs take each partition before either goes on, so that the second finds the input
     // spectra the first has made.
-    const auto partition = slots[0].getPartitionSize();
+    const auto partition = slots[0].getPartitionSize(); // a power of two
     for (int done = 0; done < numSamples;)
     {
-        const auto n = partition > 0 ? std::min (numSamples - done, partition - (int) (transforms.now() % partition))
+        const auto n = partition > 0 ? std::min (numSamples - done, partition - (int) (transforms.now() & (partition - 1)))
                                      : numSamples - done;
         for (size_t c = 0; c < 2; ++c)
         {
