@@ -152,7 +152,10 @@ void printTargets()
     for (const char* block : { "64", "128" })
     {
         const std::string suffix = std::string (" ") + block;
-        ratioLine ("defaults / one cab" + suffix, "defaults" + suffix, "one cab" + suffix, 1.1);
+        ratioLine ("defaults / one cab" + suffix, "defaults" + suffix, "one cab" + suffix, 1.05);
+        ratioLine ("two cabs blend 0 / one cab" + suffix, "two cabs blend 0" + suffix, "one cab beside two cabs" + suffix, 1.05);
+        ratioLine ("two cabs blend 0.5 / one cab" + suffix, "two cabs blend 0.5" + suffix,
+                   "one cab beside two cabs" + suffix, 1.7);
         overheadLines (suffix);
         ratioLine ("one cab convolvers / framework reference" + suffix, "one cab convolvers" + suffix,
                    "framework convolvers" + suffix, 0.5);

@@ -9,6 +9,8 @@
 // "core-cold": "one cab" and "no cabs" with only this core's caches evicted.
 // "two cabs blend 0" and "two cabs blend 0.5": "one cab" with cab 2 on too; at blend 0 cab 2
 // is silent and only keeps its convolution history, so the pair shows what that still saves.
+// Both against "one cab beside two cabs", the "one cab" row run in turn with them: at 0.5 the
+// second cab takes the first's input spectra and pays for its own products and inverses.
 // ColdMemoryBench shows the least a cold block pays: per cache line and page, and for one
 // pair of transforms.
 #include "BenchSettings.h"
@@ -137,12 +139,15 @@ void BlendAtAnEnd (benchmark::State& state)
 
     ProcessorRunner atEnd (scenario ("two cabs blend 0", [] (TonvikAudioProcessor& p) { applyTwoCabs (p, 0.0f); }));
     ProcessorRunner middle (scenario ("two cabs blend 0.5", [] (TonvikAudioProcessor& p) { applyTwoCabs (p, 0.5f); }));
+    ProcessorRunner oneCab (scenario ("one cab beside two cabs", applyOneCab));
     for (auto _ : state)
     {
         atEnd.runPass();
         middle.runPass();
+        oneCab.runPass();
     }
 
+    oneCab.finish (state);
     middle.finish (state);
     atEnd.finish (state);
 }

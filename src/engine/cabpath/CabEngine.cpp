@@ -37,10 +37,16 @@ void sanitiseBlock (float* x, int numSamples, float limit) noexcept
 }
 } // namespace
 
+CabEngine::CabEngine()
+{
+    for (auto& slot : slots)
+        slot.shareTransformsThrough (&transforms);
+}
+
 void CabEngine::setTailPhases (int first) noexcept
 {
-    slots[0].setTailPhase (first);
-    slots[1].setTailPhase (first + 1);
+    for (auto& slot : slots)
+        slot.setTailPhase (first);
 }
 
 void CabEngine::setFactoryCatalogue (const std::vector<FactoryIR>& catalogue) noexcept
@@ -57,6 +63,7 @@ void CabEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
 
     for (auto& slot : slots)
         slot.prepare (spec);
+    transforms.prepare ((int) spec.maximumBlockSize);
 
     const auto fs = juce::jmax (0.0, spec.sampleRate);
     const auto maxBlock = (int) spec.maximumBlockSize;
@@ -226,14 +233,41 @@ void CabEngine::delayWithRamp (int c, float* samples, int numSamples) noexcept
     }
 }
 
-void CabEngine::runCab (int c, const float* input, int numSamples) noexcept
+void CabEngine::convolve (const std::array<CabWork, 2>& work, const float* input, int numSamples) noexcept
+{
+    for (size_t c = 0; c < 2; ++c)
+        if (work[c] == CabWork::run)
+            juce::FloatVectorOperations::copy (cabScratch[c].getWritePointer (0), input, numSamples);
+
+    // Both cabs take each partition before either goes on, so that the second finds the input
+    // spectra the first has made.
+    const auto partition = slots[0].getPartitionSize(); // a power of two
+    for (int done = 0; done < numSamples;)
+    {
+        const auto n = partition > 0 ? std::min (numSamples - done, partition - (int) (transforms.now() & (partition - 1)))
+                                     : numSamples - done;
+        for (size_t c = 0; c < 2; ++c)
+        {
+            if (work[c] == CabWork::run)
+            {
+                auto block = juce::dsp::AudioBlock<float> (cabScratch[c]).getSubBlock ((size_t) done, (size_t) n);
+                slots[c].process (juce::dsp::ProcessContextReplacing<float> (block));
+            }
+            else if (work[c] == CabWork::keepHistory)
+            {
+                slots[c].keepHistory (input + done, n);
+            }
+        }
+        transforms.advance (n);
+        done += n;
+    }
+}
+
+void CabEngine::runCab (int c, int numSamples) noexcept
 {
     auto& scratch = cabScratch[(size_t) c];
     auto* samples = scratch.getWritePointer (0);
-    juce::FloatVectorOperations::copy (samples, input, numSamples);
-
     auto block = juce::dsp::AudioBlock<float> (scratch).getSubBlock (0, (size_t) numSamples);
-    slots[(size_t) c].process (juce::dsp::ProcessContextReplacing<float> (block));
     delayWithRamp (c, samples, numSamples);
 
     auto& level = levels[(size_t) c].gain;
@@ -256,11 +290,14 @@ void CabEngine::runCab (int c, const float* input, int numSamples) noexcept
 
 void CabEngine::idleCab (int c, int numSamples) noexcept
 {
-    auto& ramp = delayMs[(size_t) c];
-    auto& line = delayLines[(size_t) c];
-    ramp.skip (numSamples);
-    line.setDelay (juce::jlimit (0.0f, (float) line.getMaximumDelayInSamples(),
-                                 ramp.getCurrentValue() * (float) (sampleRate / 1000.0)));
+    // A settled delay is left alone: the next block that runs the cab sets its line's delay.
+    if (auto& ramp = delayMs[(size_t) c]; ramp.isSmoothing())
+    {
+        auto& line = delayLines[(size_t) c];
+        ramp.skip (numSamples);
+        line.setDelay (juce::jlimit (0.0f, (float) line.getMaximumDelayInSamples(),
+                                     ramp.getCurrentValue() * (float) (sampleRate / 1000.0)));
+    }
     auto& scratch = cabScratch[(size_t) c];
     if (! scratch.hasBeenCleared())
         scratch.clear();
@@ -395,27 +432,32 @@ void CabEngine::process (juce::dsp::AudioBlock<float> block, const CabParamSnaps
     blendInitialised = true;
 
     // 2.-4. Each cab into its scratch buffer: run, or keep its state while it is not heard.
-    for (int c = 0; c < 2; ++c)
+    std::array<CabWork, 2> work;
+    for (size_t c = 0; c < 2; ++c)
     {
-        const auto work = workFor (c);
-        auto& wasIdle = cabIdle[(size_t) c];
+        work[c] = workFor ((int) c);
+        auto& wasIdle = cabIdle[c];
 
         // Back from off: start from silence, not from the tail of long ago.
-        if (work != CabWork::idle && wasIdle)
+        if (work[c] != CabWork::idle && wasIdle)
         {
-            slots[(size_t) c].clearProcessingState();
-            delayLines[(size_t) c].reset();
+            slots[c].clearProcessingState();
+            delayLines[c].reset();
         }
-        wasIdle = work == CabWork::idle;
+        wasIdle = work[c] == CabWork::idle;
+    }
 
-        switch (work)
+    convolve (work, io, numSamples);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        switch (work[(size_t) c])
         {
             case CabWork::run:
-                runCab (c, io, numSamples);
+                runCab (c, numSamples);
                 ++cabBlocksRun[(size_t) c];
                 break;
             case CabWork::keepHistory:
-                slots[(size_t) c].keepHistory (io, numSamples);
                 idleCab (c, numSamples);
                 ++cabBlocksKept[(size_t) c];
                 break;

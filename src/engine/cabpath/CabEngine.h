@@ -21,7 +21,7 @@ public:
     static constexpr double rampSeconds = 0.023;
     static constexpr float maxDelayMs = 2.0f;
 
-    CabEngine() = default;
+    CabEngine();
 
     /** Host thread, inside the processing lock; spec = rate, maximum block size, one channel. */
     void prepare (const juce::dsp::ProcessSpec& spec);
@@ -44,8 +44,8 @@ public:
         return slots[cab == 2 ? 1 : 0];
     }
 
-    /** Gives cab 1's slot the tail phase `first` and cab 2's the next one (see
-        ConvolverSlot::setTailPhase); before prepare. */
+    /** Gives both cabs' slots the tail phase `first` (see ConvolverSlot::setTailPhase), so that
+        their stages run in step and share their input spectra; before prepare. */
     void setTailPhases (int first) noexcept;
 
     void setFactoryCatalogue (const std::vector<FactoryIR>& catalogue) noexcept;
@@ -53,6 +53,12 @@ public:
     /** With false, a cab that cannot be heard is still convolved and a zero delay still runs
         through its line: the reference the skips are measured against. */
     void setSkipsInaudibleWork (bool shouldSkip) noexcept { skipsInaudibleWork = shouldSkip; }
+
+    /** With false, each engine makes every transform it needs itself. */
+    void setSharesTransforms (bool shouldShare) noexcept { transforms.setSharing (shouldShare); }
+
+    /** Forward transforms an engine took from another engine of the channel since prepare. */
+    uint64_t getTransformsShared() const noexcept { return transforms.getTransformsShared(); }
 
     /** Blocks in which cab `cab` (1 or 2) was convolved since construction. */
     uint64_t getCabBlocksRun (int cab) const noexcept { return cabBlocksRun[cab == 2 ? 1 : 0]; }
@@ -67,6 +73,7 @@ public:
     Ramp blendRamp;
     bool blendInitialised = false;
 
+    TransformExchange transforms; // before the slots: their engines leave it as they go
     std::array<ConvolverSlot, 2> slots;
     std::array<DelayLine, 2> delayLines;
     std::array<Ramp, 2> delayMs;
@@ -104,7 +111,11 @@ private:
     };
     CabWork workFor (int c) const noexcept;
 
-    void runCab (int c, const float* input, int numSamples) noexcept;
+    /** Each cab's convolution of the block: into its scratch buffer, or only into its history. */
+    void convolve (const std::array<CabWork, 2>& work, const float* input, int numSamples) noexcept;
+
+    /** The stages after the convolution of a cab that runs. */
+    void runCab (int c, int numSamples) noexcept;
     void delayWithRamp (int c, float* samples, int numSamples) noexcept;
     void idleCab (int c, int numSamples) noexcept;
     void mix (float* io, int numSamples) noexcept;

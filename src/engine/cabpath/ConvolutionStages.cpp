@@ -19,6 +19,7 @@ void StageStorage::build (const float* ir, int taps, int partitionSize)
     timeOut = FftwBuffer ((size_t) 2 * (size_t) size);
     complexScratch = FftwBuffer ((size_t) 2 * (size_t) size + 2);
     inputSpectra = FftwBuffer ((size_t) numPartitions * 2 * (size_t) stride);
+    heldWindows.assign ((size_t) numPartitions, Window {});
 
     // The forward transform doubles each spectrum and the inverse scales by the transform
     // size, 2 * size: the IR spectra carry the 1 / (8 * size) that undoes both.
@@ -45,9 +46,35 @@ void StageStorage::clear() noexcept
     filled = 0;
 }
 
-void StageStorage::transformInto (const float* samples, int slot) noexcept
+TransformExchange::Window StageStorage::windowOf (int64_t partitionStart, int64_t end) const noexcept
 {
-    fft->forward (samples, inputRe (slot), inputIm (slot), complexScratch.data());
+    if (sharing == nullptr || ! sharing->live)
+        return {};
+    const auto start = partitionStart - size;
+    return { start, end, std::max (start, sharing->historyStart) };
+}
+
+void StageStorage::transformInto (const float* samples, int slot, const Window& held) noexcept
+{
+    auto* exchange = sharing != nullptr && sharing->exchange != nullptr && sharing->exchange->isShared() ? sharing->exchange
+                                                                                                        : nullptr;
+    auto& record = heldWindows[(size_t) slot];
+    auto* re = inputRe (slot);
+    if (exchange != nullptr)
+    {
+        if (const auto* spectrum = exchange->find (size, held); spectrum != nullptr && spectrum != re)
+        {
+            record = held;
+            std::memcpy (re, spectrum, (size_t) 2 * (size_t) stride * sizeof (float));
+            exchange->noteShared();
+            return;
+        }
+    }
+
+    record = held;
+    fft->forward (samples, re, inputIm (slot), complexScratch.data());
+    if (exchange != nullptr)
+        exchange->offer (size, held, sharing, &record, re);
 }
 
 void StageStorage::accumulate (float* accRe, float* accIm, int newestSlot, int from, int count) noexcept
@@ -87,7 +114,8 @@ void ImmediateStage::keepHistory (const float* in, int numSamples, int position)
     if (position + numSamples < size)
         return;
 
-    transformInto (w, current);
+    const auto partitionStart = partitionStartAt (position);
+    transformInto (w, current, windowOf (partitionStart, partitionStart + size));
     std::memcpy (w, w + size, (size_t) size * sizeof (float));
     std::memset (w + size, 0, (size_t) size * sizeof (float));
     filled = std::min (filled + 1, numPartitions - 1);
@@ -107,7 +135,8 @@ void ImmediateStage::process (const float* in, float* out, int numSamples, int p
     auto* w = window.data();
     std::memcpy (w + size + position, in, (size_t) numSamples * sizeof (float));
 
-    transformInto (w, current);
+    const auto partitionStart = partitionStartAt (position);
+    transformInto (w, current, windowOf (partitionStart, partitionStart + position + numSamples));
     auto* olderRe = older.data();
     auto* olderIm = olderRe + stride;
     // The older partitions' sum is needed again by the partition's later calls; the call
@@ -157,8 +186,10 @@ void DelayedStage::clear() noexcept
     outputStale = false;
 }
 
-void DelayedStage::startJob() noexcept
+void DelayedStage::startJob (int position) noexcept
 {
+    const auto partitionStart = partitionStartAt (position);
+    jobHeld = windowOf (partitionStart, partitionStart + size);
     auto* w = window.data();
     std::memcpy (jobWindow.data(), w, (size_t) 2 * (size_t) size * sizeof (float));
     std::memcpy (w, w + size, (size_t) size * sizeof (float));
@@ -182,7 +213,7 @@ void DelayedStage::keepHistory (const float* in, int numSamples, int position) n
         outputStale = true;
     }
 
-    startJob();
+    startJob (position);
     if (immediate)
     {
         runStep (0);
@@ -220,7 +251,7 @@ void DelayedStage::process (const float* in, float* out, int numSamples, int pos
     if (jobActive)
         runStepsUntil (jobSteps);
 
-    startJob();
+    startJob (position);
     if (immediate)
         runStepsUntil (jobSteps);
 }
@@ -254,7 +285,7 @@ void DelayedStage::runStep (int step) noexcept
     if (step == 0)
     {
         newest = (newest + 1) % numPartitions;
-        transformInto (jobWindow.data(), newest);
+        transformInto (jobWindow.data(), newest, jobHeld);
         filled = std::min (filled + 1, numPartitions);
         jobPartitions = filled;
         accumulator.clear();

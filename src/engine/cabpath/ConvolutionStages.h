@@ -2,6 +2,18 @@
 
 #include "engine/cabpath/FftwRealTransform.h"
 #include "engine/cabpath/SharedIRSpectra.h"
+#include "engine/cabpath/TransformExchange.h"
+
+#include <vector>
+
+/** An engine's place in its channel, read by each of its stages. */
+struct StageSharing
+{
+    TransformExchange* exchange = nullptr;
+    int64_t pieceStart = 0;   // the channel's sample count at the start of the piece that runs now
+    int64_t historyStart = 0; // where the input the stages hold starts: silence before it
+    bool live = false;        // the pieces are the channel's input as it comes
+};
 
 /** One uniformly partitioned piece of an IR: partitions of `size` samples, transforms of
     twice that, the IR partitions' spectra and a frequency-domain delay line of the input
@@ -18,14 +30,28 @@ public:
     int getSize() const noexcept { return size; }
     int getNumPartitions() const noexcept { return numPartitions; }
 
+    /** Transforms the engine's other stages of the channel made are taken rather than made again. */
+    void shareThrough (const StageSharing* engineSharing) noexcept { sharing = engineSharing; }
+
 protected:
+    using Window = TransformExchange::Window;
+
     const float* irRe (int p) const noexcept { return irSpectra->data() + (size_t) p * 2 * (size_t) stride; }
     const float* irIm (int p) const noexcept { return irRe (p) + stride; }
     float* inputRe (int slot) noexcept { return inputSpectra.data() + (size_t) slot * 2 * (size_t) stride; }
     float* inputIm (int slot) noexcept { return inputRe (slot) + stride; }
 
-    /** Transforms `window` (2 * size samples) into input slot `slot`. */
-    void transformInto (const float* window, int slot) noexcept;
+    /** Transforms `window` (2 * size samples), which holds `held`, into input slot `slot`;
+        takes the spectrum from another engine of the channel when one has made it. */
+    void transformInto (const float* window, int slot, const Window& held) noexcept;
+
+    /** What the window of the partition that started at `partitionStart` holds once filled up to
+        `end` (channel sample counts), or a window nobody else can have when the stage does not
+        take the channel's input as it comes. */
+    Window windowOf (int64_t partitionStart, int64_t end) const noexcept;
+
+    /** The channel's sample count at the start of the partition the piece at `position` is in. */
+    int64_t partitionStartAt (int position) const noexcept { return sharing != nullptr ? sharing->pieceStart - position : 0; }
 
     /** acc += the `count` newest input spectra before `newestSlot` (inclusive of it when
         `from` is 0) times IR partitions from..from+count-1. */
@@ -37,6 +63,8 @@ protected:
     FftwBuffer inputSpectra;
     FftwBuffer window, complexScratch, timeOut;
     int filled = 0; // input spectra written since the last clear, at most numPartitions
+    const StageSharing* sharing = nullptr;
+    std::vector<Window> heldWindows; // what each input slot holds
 };
 
 /** The head of the IR, with no latency: every call transforms the partly filled newest
@@ -83,13 +111,14 @@ public:
 
 private:
     void runStepsUntil (int target) noexcept;
-    void startJob() noexcept;
+    void startJob (int position) noexcept;
 
     /** The transform (step 0) or the inverse (the last step); the steps between are the
         multiply-adds, one partition each, which runStepsUntil runs. */
     void runStep (int step) noexcept;
 
     FftwBuffer jobWindow, accumulator;
+    Window jobHeld;
     int newest = 0;
     int jobStep = 0;
     int jobSteps = 0;

@@ -330,6 +330,21 @@ void ConvolverSlot::destroyHandOver()
     delete handOver.exchange (nullptr, std::memory_order_acq_rel);
 }
 
+void ConvolverSlot::install (Engine& engine) noexcept
+{
+    if (exchange != nullptr)
+        engine.attach (*exchange, tailOffsetFor (engine));
+}
+
+void ConvolverSlot::retire (std::unique_ptr<Engine>& engine) noexcept
+{
+    if (engine == nullptr)
+        return;
+    // It leaves the channel here: the message thread frees it at any time after the push.
+    engine->detach();
+    retiredEngines.push (engine.release());
+}
+
 void ConvolverSlot::freeRetiredEngines()
 {
     retiredEngines.freeAll();
@@ -412,6 +427,7 @@ void ConvolverSlot::loadInitialIRs (int index)
     if (engine == nullptr)
         return;
 
+    install (*engine);
     engines[0] = std::move (engine);
     standby = 1;
     clearFadeAndCrossfade();
@@ -502,10 +518,10 @@ void ConvolverSlot::takeHandOver() noexcept
     if (record->engine != nullptr)
     {
         // A full ring abandons the object: nothing is ever freed on the audio thread.
+        install (*record->engine);
         if (hasEngine.load (std::memory_order_relaxed))
         {
-            if (engines[(size_t) standby] != nullptr)
-                retiredEngines.push (engines[(size_t) standby].release());
+            retire (engines[(size_t) standby]);
             engines[(size_t) standby] = std::move (record->engine);
             crossfadeRunLength = crossfadeLength;
             crossfadePosition = 0;
@@ -514,8 +530,7 @@ void ConvolverSlot::takeHandOver() noexcept
         else
         {
             const auto active = (size_t) (1 - standby);
-            if (engines[active] != nullptr)
-                retiredEngines.push (engines[active].release());
+            retire (engines[active]);
             engines[active] = std::move (record->engine);
             hasEngine.store (true, std::memory_order_release);
             clearFadeAndCrossfade();

@@ -101,6 +101,9 @@ public:
         quarter before prepare; 0 when never set. */
     void setTailPhase (int quarter) noexcept { tailQuarter = quarter & 3; }
 
+    /** The channel whose engines share their input spectra with this slot's; before prepare. */
+    void shareTransformsThrough (TransformExchange* channel) noexcept { exchange = channel; }
+
 private:
     using Engine = PartitionedConvolution;
 
@@ -142,6 +145,8 @@ private:
     int tailOffsetFor (const Engine& engine) const noexcept;
     std::unique_ptr<Engine> makeEngineFor (const Request& request);
     void destroyHandOver();
+    void install (Engine& engine) noexcept;
+    void retire (std::unique_ptr<Engine>& engine) noexcept;
     void clearFadeAndCrossfade() noexcept;
 
     void takeHandOver() noexcept;
@@ -188,6 +193,7 @@ private:
     int partitionSize = 0;
 
     int tailQuarter = 0;
+    TransformExchange* exchange = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (ConvolverSlot)
 };

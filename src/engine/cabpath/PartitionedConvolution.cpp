@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -113,6 +114,48 @@ PartitionedConvolution::PartitionedConvolution (int partition)
 {
 }
 
+PartitionedConvolution::~PartitionedConvolution()
+{
+    detach();
+}
+
+void PartitionedConvolution::attach (TransformExchange& exchange, int offset) noexcept
+{
+    detach();
+    sharing.exchange = &exchange;
+    phaseOffset = offset;
+    restartPending = true;
+}
+
+void PartitionedConvolution::detach() noexcept
+{
+    if (sharing.exchange != nullptr)
+        sharing.exchange->forget (&sharing);
+    sharing.exchange = nullptr;
+    sharing.live = false;
+}
+
+void PartitionedConvolution::followChannel (int numSamples, bool transforms) noexcept
+{
+    const auto now = sharing.exchange->now();
+    if (restartPending)
+    {
+        position = (int) ((now + phaseOffset) % period);
+        sharing.historyStart = now;
+        sharing.live = true;
+        restartPending = false;
+    }
+    else if (now != nextCall)
+    {
+        // It missed input: what it holds is not the channel's any more, until it is reset.
+        sharing.live = false;
+    }
+    nextCall = now + numSamples;
+    sharing.pieceStart = now;
+    if (transforms && sharing.live)
+        sharing.exchange->join();
+}
+
 void PartitionedConvolution::loadImpulseResponse (juce::AudioBuffer<float>&& ir, double irSampleRate)
 {
     loadedIR = std::move (ir);
@@ -121,6 +164,7 @@ void PartitionedConvolution::loadImpulseResponse (juce::AudioBuffer<float>&& ir,
 
 void PartitionedConvolution::prepare (double sampleRate)
 {
+    jassert (sharing.exchange == nullptr); // its channel would still name the stages it replaces
     built = false;
     tails.clear();
     irSize = 0;
@@ -148,6 +192,7 @@ void PartitionedConvolution::prepare (double sampleRate)
     if (tailPartition == 0)
     {
         head.build (taps, irSize, partitionSize);
+        head.shareThrough (&sharing);
         prepareRecord();
         built = true;
         return;
@@ -155,6 +200,7 @@ void PartitionedConvolution::prepare (double sampleRate)
 
     const auto headEnd = juce::jmin (irSize, firstTailStart (tailPartition));
     head.build (taps, headEnd, partitionSize);
+    head.shareThrough (&sharing);
     for (auto start = headEnd; start < irSize;)
     {
         const auto next = juce::jmin (tailPartition * partitionGrowth, largestTailPartition);
@@ -162,6 +208,7 @@ void PartitionedConvolution::prepare (double sampleRate)
         const auto immediate = tails.empty() && runsImmediately (tailPartition);
         tails.emplace_back();
         tails.back().build (taps + start, end - start, tailPartition, immediate);
+        tails.back().shareThrough (&sharing);
         period = tailPartition;
         start = end;
         tailPartition = next;
@@ -200,6 +247,8 @@ void PartitionedConvolution::reset() noexcept
     head.clear();
     for (auto& tail : tails)
         tail.clear();
+    sharing.live = false;
+    restartPending = sharing.exchange != nullptr;
 }
 
 void PartitionedConvolution::advance (int numSamples)
@@ -227,6 +276,8 @@ void PartitionedConvolution::process (const juce::dsp::AudioBlock<float>& block)
     }
 
     catchUp();
+    if (sharing.exchange != nullptr)
+        followChannel (numSamples, true);
     for (int done = 0; done < numSamples;)
     {
         const auto n = juce::jmin (numSamples - done, partitionSize - position % partitionSize);
@@ -240,6 +291,8 @@ void PartitionedConvolution::keepHistory (const float* input, int numSamples) no
     if (! built || numSamples <= 0)
         return;
 
+    if (sharing.exchange != nullptr)
+        followChannel (numSamples, replayLength == 0);
     if (replayLength > 0)
         record (input, numSamples);
     else
@@ -273,9 +326,13 @@ void PartitionedConvolution::catchUp() noexcept
     const auto replay = (int) std::min<int64_t> (deferred, replayLength);
     const auto start = (int) ((position + (deferred - replay) % period) % period);
     const auto firstRecorded = (recordWrite - replay) & recordMask;
+    // Windows made from the record are not offered: a stage that skips what has left it holds
+    // less than the channel's input while it catches up.
+    const auto wasLive = std::exchange (sharing.live, false);
     replayInto (head, start, firstRecorded, replay);
     for (auto& tail : tails)
         replayInto (tail, start, firstRecorded, replay);
+    sharing.live = wasLive;
 
     position = (start + replay) % period;
     deferred = 0;
@@ -304,6 +361,7 @@ void PartitionedConvolution::takeIntoHistory (const float* input, int numSamples
         for (auto& tail : tails)
             tail.keepHistory (input + done, n, position % tail.getSize());
         position = (position + n) % period;
+        sharing.pieceStart += n;
         done += n;
     }
 }
@@ -315,4 +373,5 @@ void PartitionedConvolution::processPiece (float* samples, int numSamples) noexc
     for (auto& tail : tails)
         tail.process (pieceInput.data(), samples, numSamples, position % tail.getSize());
     position = (position + numSamples) % period;
+    sharing.pieceStart += numSamples;
 }

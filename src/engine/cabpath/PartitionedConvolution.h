@@ -29,13 +29,14 @@ public:
                           juce::AudioBuffer<float>& out);
 
     explicit PartitionedConvolution (int partitionSize);
+    ~PartitionedConvolution();
 
     /** Mono IR, used as it is: no trimming, no normalisation. */
     void loadImpulseResponse (juce::AudioBuffer<float>&& ir, double irSampleRate);
 
-    /** Off the audio thread: plays the loaded IR through the band limit at `sampleRate`
-        (resampleIR, at its own rate too; scaled by the ratio of the rates, as the framework's
-        engine does) and builds every stage. */
+    /** Off the audio thread, before attach: plays the loaded IR through the band limit at
+        `sampleRate` (resampleIR, at its own rate too; scaled by the ratio of the rates, as the
+        framework's engine does) and builds every stage. */
     void prepare (double sampleRate);
 
     /** Forgets the convolution history; keeps the place within the partitions. Allocates
@@ -59,6 +60,18 @@ public:
         history is up to date. */
     int getDeferredSamples() const noexcept { return (int) std::min<int64_t> (deferred, replayLength); }
 
+    /** Audio thread (or with it stopped), on an engine that holds only silence (as built, reset,
+        or fed silence since): the engine joins the channel whose engines `exchange` serves, and
+        they take each other's input spectra where their stages match. From its next call on, and
+        after every reset, its place follows the channel's sample count moved by `offset`, so that
+        the engines of a channel with partitions of one size run them in step. Each call must take
+        the channel's input from the exchange's count on; an engine that misses some makes its
+        own transforms until it is reset. */
+    void attach (TransformExchange& exchange, int offset) noexcept;
+
+    /** Leaves the channel; before the engine is retired, on the audio thread. */
+    void detach() noexcept;
+
     int getCurrentIRSize() const noexcept { return irSize; }
     int getPartitionSize() const noexcept { return partitionSize; }
 
@@ -71,6 +84,8 @@ private:
     void takeIntoHistory (const float* input, int numSamples) noexcept;
     void record (const float* input, int numSamples) noexcept;
     void catchUp() noexcept;
+    /** Before a call that takes the channel's input (and `transforms` some of it as it comes). */
+    void followChannel (int numSamples, bool transforms) noexcept;
 
     /** Feeds `stage` the newest of `replay` recorded samples, from the `firstRecorded`th, whose
         first one has the place `start`. */
@@ -97,6 +112,11 @@ private:
     int recordWrite = 0;
     int replayLength = 0;
     int64_t deferred = 0;
+
+    StageSharing sharing;
+    int phaseOffset = 0;
+    bool restartPending = false;
+    int64_t nextCall = 0; // the channel's sample count the next call should start at
 
     JUCE_DECLARE_NON_COPYABLE (PartitionedConvolution)
 };
