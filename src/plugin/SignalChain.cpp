@@ -102,6 +102,7 @@ void TonvikAudioProcessor::prepareUnguarded (double sampleRate, int maximumExpec
     // Cleared before the snapshot, so a change landing in between is not lost.
     cabParamsChanged.store (false);
     const auto snapshot = snapshotCabParams();
+    blockSnapshot = snapshot;
     for (auto& engine : cabEngines)
         engine.setParameters (snapshot, sampleRate);
     requestFactoryIRs (snapshot);
@@ -183,12 +184,13 @@ void TonvikAudioProcessor::processUnguarded (juce::AudioBuffer<float>& buffer, j
         }
     }
 
-    // Parameter snapshot; cab changes go to the engines and queue IR requests.
-    // Consumed before the snapshot is read, so a change landing in between is never lost.
-    const bool cabChanged = cabParamsChanged.exchange (false);
-    const auto snapshot = snapshotCabParams();
-    if (cabChanged)
+    // Parameter snapshot, read again only when a cab parameter changed; cab changes go to the
+    // engines and queue IR requests. The flag is consumed before the snapshot is read, so a
+    // change landing in between is never lost.
+    if (cabParamsChanged.load (std::memory_order_relaxed) && cabParamsChanged.exchange (false))
     {
+        blockSnapshot = snapshotCabParams();
+        const auto& snapshot = blockSnapshot;
         for (auto& engine : cabEngines)
             engine.setParameters (snapshot, fsBlock);
 
@@ -200,8 +202,10 @@ void TonvikAudioProcessor::processUnguarded (juce::AudioBuffer<float>& buffer, j
         }
     }
 
+    const auto& snapshot = blockSnapshot;
+
     unmudStage.setBlockParameters();
-    if (eqParamsChanged.exchange (false))
+    if (eqParamsChanged.load (std::memory_order_relaxed) && eqParamsChanged.exchange (false))
         cabEqualiser.markParametersChanged();
     cabEqualiser.setBlockTargets (fsBlock);
 

@@ -163,6 +163,8 @@ public:
     std::atomic<bool> cabParamsChanged { true };
     std::atomic<bool> eqParamsChanged { true };
     std::array<int, 2> lastCabIndexes { { -1, -1 } };
+    /** The cab parameters as the blocks use them, read again only after cabParamsChanged. */
+    CabParamSnapshot blockSnapshot;
     std::atomic<float> unmudMeterDb { 0.0f };
     std::atomic<int> unmudMeterStamp { 0 };
 
