@@ -174,16 +174,18 @@ TEST (Unmud, OnOffAndThresholdMovesDuringPlayEndAsAStageSetThereFromTheStart)
     {
         RawParameters params;
         switchOn (params, threshold);
-        return runUnmud (params, { makeSine (120.0, rate, length, 0.5) }, 0.0f).lastReduction;
+        return runUnmud (params, { makeSine (110.0, rate, length, 0.5) }, 0.0f).lastReduction;
     };
 
     RawParameters params;
     params.set (tonvik::ids::unmudThresh, -40.0f);
     UnmudStage unmud;
     unmud.prepare (rate, blockSize, params.unmud());
-    const auto input = makeSine (120.0, rate, phaseLength * (int) std::size (phases), 0.5);
+    // Not a whole number of periods per phase: the switches land away from zero crossings.
+    const auto input = makeSine (110.0, rate, phaseLength * (int) std::size (phases), 0.5);
     std::vector<Signal> channels { input, input };
     std::vector<float> endOfPhase;
+    float firstBlockOff = -1.0f;
 
     processInBlocks (channels, blockSize, [&] (juce::AudioBuffer<float>& block, int start)
     {
@@ -194,6 +196,8 @@ TEST (Unmud, OnOffAndThresholdMovesDuringPlayEndAsAStageSetThereFromTheStart)
         unmud.process (block, block.getNumSamples(), 2, nullptr);
         if ((start + blockSize) % phaseLength == 0)
             endOfPhase.push_back (unmud.getBlockReduction());
+        if (start == 2 * phaseLength)
+            firstBlockOff = unmud.getBlockReduction();
     });
 
     ASSERT_EQ (endOfPhase.size(), std::size (phases));
@@ -203,6 +207,9 @@ TEST (Unmud, OnOffAndThresholdMovesDuringPlayEndAsAStageSetThereFromTheStart)
         EXPECT_NEAR (endOfPhase[p], expected, 0.2f) << "phase " << p;
     }
     EXPECT_GT (steadyReduction (-40.0f) - steadyReduction (-20.0f), 5.0f) << "the thresholds differ in what they cut";
+
+    // Switched off, the reduction releases over the amount's ramp before the stage rests.
+    EXPECT_GT (firstBlockOff, 0.3f * steadyReduction (-40.0f));
 
     const auto offEnd = 3 * phaseLength;
     for (int i = offEnd - blockSize; i < offEnd; ++i)
