@@ -75,6 +75,7 @@ void TonvikAudioProcessor::prepareUnguarded (double sampleRate, int maximumExpec
     preparedBlockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
     dryBuffer.setSize (2, preparedBlockSize, false, false, true);
     channelModeValues.resize ((size_t) preparedBlockSize);
+    channelModeSettledFill = std::nanf ("");
 
     const bool fewerThanTwoInputs = getTotalNumInputChannels() < 2;
     channelModeRamp.reset (sampleRate, 0.03);
@@ -218,10 +219,13 @@ void TonvikAudioProcessor::processUnguarded (juce::AudioBuffer<float>& buffer, j
     {
         for (int i = 0; i < n; ++i)
             channelModeValues[(size_t) i] = channelModeRamp.getNextValue();
+        channelModeSettledFill = std::nanf ("");
     }
-    else
+    else if (! (channelModeSettledFill == channelModeRamp.getTargetValue()))
     {
-        std::fill (channelModeValues.begin(), channelModeValues.begin() + n, channelModeRamp.getTargetValue());
+        // Settled: filled once, not in every block.
+        std::fill (channelModeValues.begin(), channelModeValues.end(), channelModeRamp.getTargetValue());
+        channelModeSettledFill = channelModeRamp.getTargetValue();
     }
     // Settled on Dual Mono, the channel-mode mixes leave both channels as they are.
     dualMonoSettled = skipsInaudibleWork && ! channelModeRamp.isSmoothing() && channelModeRamp.getTargetValue() == 0.0f;

@@ -171,6 +171,8 @@ public:
     juce::AudioBuffer<float> dryBuffer;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> channelModeRamp;
     std::vector<float> channelModeValues;
+    /** The value every entry of channelModeValues holds since the ramp settled; NaN while it moves. */
+    float channelModeSettledFill = std::nanf ("");
     tonvik::dsp::CabEqualiser cabEqualiser;
     tonvik::dsp::UnmudStage unmudStage;
     tonvik::dsp::OutputStage outputStage;

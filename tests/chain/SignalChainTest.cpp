@@ -161,6 +161,32 @@ TEST (SignalChain, SumToMonoWithoutRoomGivesIdenticalChannels)
     EXPECT_LT (largest, 1.0e-6);
 }
 
+TEST (SignalChain, ChannelModeTurnedBackBeforeItsRampEndsSettlesOnItsFormerMode)
+{
+    // Summed, flipped to Dual Mono and back within the ramp (its last step lands inside a block),
+    // then summed for good: every later block sums fully again, so the channels end identical.
+    ChainFixture f;
+    f.set ("monoStereoMode", 1.0f);
+    f.set ("shortRoomMix", 0.0f);
+    f.set ("unmudOn", 1.0f);
+    f.prepare();
+
+    const int length = 48000;
+    auto channels = stereo (makeWhiteNoise (length, 0.1, 3), makeWhiteNoise (length, 0.1, 4));
+    auto [head, rest] = splitAt (channels, 9600);
+    f.run (head);
+    f.set ("monoStereoMode", 0.0f);
+    auto [flipped, tail] = splitAt (rest, 200);
+    f.run (flipped);
+    f.set ("monoStereoMode", 1.0f);
+    f.run (tail);
+
+    double largest = 0.0;
+    for (int i = 24000; i < (int) tail[0].size(); ++i)
+        largest = std::max (largest, (double) std::abs (tail[0][(size_t) i] - tail[1][(size_t) i]));
+    EXPECT_EQ (largest, 0.0) << "fully summed, both channels carry the same samples";
+}
+
 TEST (SignalChain, MonoInputOnStereoOutputIsDuplicatedAndSummed)
 {
     ChainFixture f (48000.0, 128, 1, 2);
