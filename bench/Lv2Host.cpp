@@ -64,6 +64,8 @@ Lv2Instance::Lv2Instance (Lv2World& w, const LilvPlugin* plugin, double sampleRa
         return;
 
     const auto intType = host.map (LV2_ATOM__Int), floatType = host.map (LV2_ATOM__Float);
+    sequenceType = host.map (LV2_ATOM__Sequence);
+    chunkType = host.map (LV2_ATOM__Chunk);
     options = {
         { LV2_OPTIONS_INSTANCE, 0, host.map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), intType, &blockLength },
         { LV2_OPTIONS_INSTANCE, 0, host.map (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), intType, &minBlockLength },
@@ -209,7 +211,6 @@ bool Lv2Instance::restoreStringState (const std::string& text)
 
 void Lv2Instance::run (int frames)
 {
-    const auto sequenceType = host.map (LV2_ATOM__Sequence), chunkType = host.map (LV2_ATOM__Chunk);
     bool messageSent = pendingMessage.empty();
     size_t atomIndex = 0;
     for (const auto& port : ports)

@@ -79,6 +79,7 @@ private:
     std::vector<float> controls;
     std::vector<std::unique_ptr<std::vector<uint64_t>>> atomBuffers;
     std::vector<uint8_t> pendingMessage;
+    uint32_t sequenceType = 0, chunkType = 0; // mapped once: a host maps nothing per block
     int32_t blockLength = 0, minBlockLength = 1;
     float rate = 48000.0f;
     std::vector<LV2_Options_Option> options;

@@ -7,6 +7,9 @@
 // audio thread of their own, each block slept until due; every thread of the process counted
 // by its own CPU clock, per instance; p99 and worst of the whole block against its period.
 // "lv2 ... back to back": one instance, blocks of 32, 64, 128 and 512 without sleeping.
+// "lv2 host alone paced 64 x1": the paced loop with no instance run, for information: the
+// host's own sleeping and waking, part of both plug-ins' paced x1 rows.
+// TONVIK_BENCH_LV2_BUNDLE names another build of Tonvik's bundle (to compare two builds).
 // The two plug-ins run round by round in turn, so that other load weighs on both alike; each
 // row keeps the median of its rounds.
 #include "BenchResults.h"
@@ -23,6 +26,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -88,9 +92,15 @@ References& references()
     return r;
 }
 
+std::string tonvikBundle()
+{
+    const auto* chosen = std::getenv ("TONVIK_BENCH_LV2_BUNDLE");
+    return chosen != nullptr && *chosen != 0 ? chosen : TONVIK_LV2_BUNDLE;
+}
+
 Lv2World& world()
 {
-    static Lv2World w (TONVIK_LV2_BUNDLE);
+    static Lv2World w (tonvikBundle());
     return w;
 }
 
@@ -99,6 +109,11 @@ struct Lv2Group
 {
     Lv2Group (bool lsp, int count, int blockSize) : block (blockSize)
     {
+        if (count == 0)
+        {
+            ready = true;
+            return;
+        }
         const auto* plugin = world().find (lsp ? lspUri : tonvikUri);
         for (int i = 0; i < count && plugin != nullptr; ++i)
         {
@@ -199,7 +214,7 @@ RunFigures play (Lv2Group& group, double seconds, bool paced)
     const auto after = allThreadTimes();
     const auto others = spentBetween (before, after, 0).second;
     RunFigures figures;
-    figures.msPerSecondPerInstance = 1000.0 * (audioCpuSeconds + others) / seconds / (double) group.instances.size();
+    figures.msPerSecondPerInstance = 1000.0 * (audioCpuSeconds + others) / seconds / (double) std::max<size_t> (1, group.instances.size());
     figures.p99Percent = times.percentileOfPeriod (0.99);
     figures.maxPercent = times.maxOfPeriod();
     return figures;
@@ -217,7 +232,7 @@ std::string missingPieces()
     if (! references().valid)
         return "the reference IR could not be written";
     if (world().find (tonvikUri) == nullptr)
-        return std::string ("Tonvik's LV2 is not built at ") + TONVIK_LV2_BUNDLE;
+        return "Tonvik's LV2 is not built at " + tonvikBundle();
     if (world().find (lspUri) == nullptr)
         return "LSP Impulse Responses is not installed (Debian's lsp-plugins-lv2)";
     return {};
@@ -232,35 +247,38 @@ void compare (benchmark::State& state, int count, int blockSize, bool paced, dou
         state.SkipWithError (("skipped: " + missing).c_str());
         return;
     }
-    Lv2Group tonvik (false, count, blockSize), lsp (true, count, blockSize);
+    Lv2Group tonvik (false, count, blockSize), lsp (true, count, blockSize), hostAlone (false, 0, blockSize);
+    const int groups = paced && count == 1 ? 3 : 2;
     if (! tonvik.ready || ! lsp.ready)
     {
         state.SkipWithError (! tonvik.ready ? "Tonvik's LV2 did not sound" : ("LSP did not load the IR or did not sound: " + lsp.status).c_str());
         return;
     }
 
-    std::vector<double> cost[2], p99[2], worst[2];
+    std::vector<double> cost[3], p99[3], worst[3];
+    Lv2Group* const played[3] { &tonvik, &lsp, &hostAlone };
     for (auto _ : state)
         for (int round = 0; round < rounds; ++round)
-            for (int which = 0; which < 2; ++which)
+            for (int which = 0; which < groups; ++which)
             {
-                const auto figures = play (which == 0 ? tonvik : lsp, seconds, paced);
+                const auto figures = play (*played[which], seconds, paced);
                 cost[which].push_back (figures.msPerSecondPerInstance);
                 p99[which].push_back (figures.p99Percent);
                 worst[which].push_back (figures.maxPercent);
             }
 
     const auto suffix = std::string (paced ? " paced " : " ") + std::to_string (blockSize) + (paced ? " x" + std::to_string (count) : "");
-    for (int which = 0; which < 2; ++which)
+    const char* const names[3] { "lv2 tonvik", "lv2 lsp", "lv2 host alone" };
+    const char* const counters[3] { "tonvik", "lsp", "host_alone" };
+    for (int which = 0; which < groups; ++which)
     {
         RowResult row;
         row.cpuMsPerSecond = medianOf (cost[which]);
         row.p99PercentOfPeriod = medianOf (p99[which]);
         row.maxPercentOfPeriod = medianOf (worst[which]);
-        const auto name = std::string (which == 0 ? "lv2 tonvik" : "lv2 lsp") + suffix;
-        results()[name] = row;
-        state.counters[which == 0 ? "tonvik_ms_per_s" : "lsp_ms_per_s"] = row.cpuMsPerSecond;
-        state.counters[which == 0 ? "tonvik_p99_percent" : "lsp_p99_percent"] = row.p99PercentOfPeriod;
+        results()[names[which] + suffix] = row;
+        state.counters[std::string (counters[which]) + "_ms_per_s"] = row.cpuMsPerSecond;
+        state.counters[std::string (counters[which]) + "_p99_percent"] = row.p99PercentOfPeriod;
     }
     state.counters["tonvik_ir_taps"] = references().tonvikTaps;
 }

@@ -20,6 +20,8 @@
 #    restored state, another slot) and in answer to patch:Get.
 #  - LV2 metadata: no preset without a name, the maintainer's address as mailto: or
 #    none, the UI's extension data and optional features as LV2 defines them.
+#  - LV2 run: a block in which no parameter and no state changed exchanges no change flag
+#    (one flag over the parameters' flag words, read before them).
 #  - LV2: deleting an instance keeps the message thread's callbacks out until its processor
 #    and the wrapper's listeners to it are gone, whatever thread the host deletes it on.
 #  - VST3: the edit controller's terminate and deletion keep the message thread's callbacks
@@ -227,6 +229,13 @@ function(tonvik_patch_plugin_wrappers)
 
             answerPatchGet (event);
 ]=])
+    # LV2 run: a block with no parameter change and no state change exchanges no flag.
+    file(READ "${patches}/Lv2QuietRun.inc" lv2_quiet_run)
+    _tonvik_replace_once(lv2 "class ParameterStorage : private AudioProcessorListener\n{"
+        "${lv2_quiet_run}class ParameterStorage : private AudioProcessorListener\n{")
+    _tonvik_replace_once(lv2 "    FlaggedFloatCache<3> stateCache {" "    PendingFlaggedFloatCache<3> stateCache {")
+    _tonvik_replace_once(lv2 "        if (shouldSendStateChange.exchange (false))"
+        "        if (shouldSendStateChange.load (std::memory_order_relaxed) && shouldSendStateChange.exchange (false))")
     file(READ "${patches}/Lv2PatchGet.inc" lv2_patch_get)
     _tonvik_replace_once(lv2 "    void deactivate() {}\n" "    void deactivate() {}\n\n${lv2_patch_get}")
     _tonvik_replace_once(lv2 "    X (LV2_PATCH__Set)\n"

@@ -75,6 +75,7 @@ void TonvikAudioProcessor::prepareUnguarded (double sampleRate, int maximumExpec
     preparedBlockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
     dryBuffer.setSize (2, preparedBlockSize, false, false, true);
     channelModeValues.resize ((size_t) preparedBlockSize);
+    channelModeSettledFill = std::nanf ("");
 
     const bool fewerThanTwoInputs = getTotalNumInputChannels() < 2;
     channelModeRamp.reset (sampleRate, 0.03);
@@ -102,6 +103,7 @@ void TonvikAudioProcessor::prepareUnguarded (double sampleRate, int maximumExpec
     // Cleared before the snapshot, so a change landing in between is not lost.
     cabParamsChanged.store (false);
     const auto snapshot = snapshotCabParams();
+    blockSnapshot = snapshot;
     for (auto& engine : cabEngines)
         engine.setParameters (snapshot, sampleRate);
     requestFactoryIRs (snapshot);
@@ -183,12 +185,13 @@ void TonvikAudioProcessor::processUnguarded (juce::AudioBuffer<float>& buffer, j
         }
     }
 
-    // Parameter snapshot; cab changes go to the engines and queue IR requests.
-    // Consumed before the snapshot is read, so a change landing in between is never lost.
-    const bool cabChanged = cabParamsChanged.exchange (false);
-    const auto snapshot = snapshotCabParams();
-    if (cabChanged)
+    // Parameter snapshot, read again only when a cab parameter changed; cab changes go to the
+    // engines and queue IR requests. The flag is consumed before the snapshot is read, so a
+    // change landing in between is never lost.
+    if (cabParamsChanged.load (std::memory_order_relaxed) && cabParamsChanged.exchange (false))
     {
+        blockSnapshot = snapshotCabParams();
+        const auto& snapshot = blockSnapshot;
         for (auto& engine : cabEngines)
             engine.setParameters (snapshot, fsBlock);
 
@@ -200,8 +203,10 @@ void TonvikAudioProcessor::processUnguarded (juce::AudioBuffer<float>& buffer, j
         }
     }
 
+    const auto& snapshot = blockSnapshot;
+
     unmudStage.setBlockParameters();
-    if (eqParamsChanged.exchange (false))
+    if (eqParamsChanged.load (std::memory_order_relaxed) && eqParamsChanged.exchange (false))
         cabEqualiser.markParametersChanged();
     cabEqualiser.setBlockTargets (fsBlock);
 
@@ -214,10 +219,13 @@ void TonvikAudioProcessor::processUnguarded (juce::AudioBuffer<float>& buffer, j
     {
         for (int i = 0; i < n; ++i)
             channelModeValues[(size_t) i] = channelModeRamp.getNextValue();
+        channelModeSettledFill = std::nanf ("");
     }
-    else
+    else if (! (channelModeSettledFill == channelModeRamp.getTargetValue()))
     {
-        std::fill (channelModeValues.begin(), channelModeValues.begin() + n, channelModeRamp.getTargetValue());
+        // Settled: filled once, not in every block.
+        std::fill (channelModeValues.begin(), channelModeValues.end(), channelModeRamp.getTargetValue());
+        channelModeSettledFill = channelModeRamp.getTargetValue();
     }
     // Settled on Dual Mono, the channel-mode mixes leave both channels as they are.
     dualMonoSettled = skipsInaudibleWork && ! channelModeRamp.isSmoothing() && channelModeRamp.getTargetValue() == 0.0f;

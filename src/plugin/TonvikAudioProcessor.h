@@ -163,12 +163,16 @@ public:
     std::atomic<bool> cabParamsChanged { true };
     std::atomic<bool> eqParamsChanged { true };
     std::array<int, 2> lastCabIndexes { { -1, -1 } };
+    /** The cab parameters as the blocks use them, read again only after cabParamsChanged. */
+    CabParamSnapshot blockSnapshot;
     std::atomic<float> unmudMeterDb { 0.0f };
     std::atomic<int> unmudMeterStamp { 0 };
 
     juce::AudioBuffer<float> dryBuffer;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> channelModeRamp;
     std::vector<float> channelModeValues;
+    /** The value every entry of channelModeValues holds since the ramp settled; NaN while it moves. */
+    float channelModeSettledFill = std::nanf ("");
     tonvik::dsp::CabEqualiser cabEqualiser;
     tonvik::dsp::UnmudStage unmudStage;
     tonvik::dsp::OutputStage outputStage;

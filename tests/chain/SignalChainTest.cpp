@@ -39,6 +39,22 @@ std::pair<std::vector<std::vector<float>>, std::vector<std::vector<float>>>
     return { head, tail };
 }
 
+void setSummedWithUnmudAndNoRoom (ChainFixture& f)
+{
+    f.set ("monoStereoMode", 1.0f);
+    f.set ("shortRoomMix", 0.0f);
+    f.set ("unmudOn", 1.0f);
+}
+
+/** The largest difference between the two channels from sample `from` on. */
+double largestChannelDifference (const std::vector<std::vector<float>>& channels, int from)
+{
+    double largest = 0.0;
+    for (size_t i = (size_t) from; i < channels[0].size(); ++i)
+        largest = std::max (largest, (double) std::abs (channels[0][i] - channels[1][i]));
+    return largest;
+}
+
 double maxStep (const std::vector<float>& x, int start, int end)
 {
     double largest = 0.0;
@@ -145,9 +161,7 @@ TEST (SignalChain, ChannelModeSwitchCrossfadesOverThirtyMilliseconds)
 TEST (SignalChain, SumToMonoWithoutRoomGivesIdenticalChannels)
 {
     ChainFixture f;
-    f.set ("monoStereoMode", 1.0f);
-    f.set ("shortRoomMix", 0.0f);
-    f.set ("unmudOn", 1.0f);
+    setSummedWithUnmudAndNoRoom (f);
     f.set ("push", 30.0f);
     f.prepare();
 
@@ -155,10 +169,28 @@ TEST (SignalChain, SumToMonoWithoutRoomGivesIdenticalChannels)
     auto channels = stereo (makeWhiteNoise (length, 0.1, 1), makeWhiteNoise (length, 0.1, 2));
     f.run (channels);
 
-    double largest = 0.0;
-    for (int i = 4800; i < length; ++i)
-        largest = std::max (largest, (double) std::abs (channels[0][(size_t) i] - channels[1][(size_t) i]));
-    EXPECT_LT (largest, 1.0e-6);
+    EXPECT_LT (largestChannelDifference (channels, 4800), 1.0e-6);
+}
+
+TEST (SignalChain, ChannelModeTurnedBackBeforeItsRampEndsSettlesOnItsFormerMode)
+{
+    // Summed, flipped to Dual Mono and back within the ramp (its last step lands inside a block),
+    // then summed for good: every later block sums fully again, so the channels end identical.
+    ChainFixture f;
+    setSummedWithUnmudAndNoRoom (f);
+    f.prepare();
+
+    const int length = 48000;
+    auto channels = stereo (makeWhiteNoise (length, 0.1, 3), makeWhiteNoise (length, 0.1, 4));
+    auto [head, rest] = splitAt (channels, 9600);
+    f.run (head);
+    f.set ("monoStereoMode", 0.0f);
+    auto [flipped, tail] = splitAt (rest, 200);
+    f.run (flipped);
+    f.set ("monoStereoMode", 1.0f);
+    f.run (tail);
+
+    EXPECT_EQ (largestChannelDifference (tail, 24000), 0.0) << "fully summed, both channels carry the same samples";
 }
 
 TEST (SignalChain, MonoInputOnStereoOutputIsDuplicatedAndSummed)
@@ -171,10 +203,7 @@ TEST (SignalChain, MonoInputOnStereoOutputIsDuplicatedAndSummed)
     auto channels = stereo (makeWhiteNoise (length, 0.1, 3), std::vector<float> ((size_t) length, 0.7f));
     f.run (channels);
 
-    double largest = 0.0;
-    for (int i = 4800; i < length; ++i)
-        largest = std::max (largest, (double) std::abs (channels[0][(size_t) i] - channels[1][(size_t) i]));
-    EXPECT_LT (largest, 1.0e-6);
+    EXPECT_LT (largestChannelDifference (channels, 4800), 1.0e-6);
     EXPECT_GT (rms (channels[0], 4800), 1.0e-3);
 }
 

@@ -412,6 +412,44 @@ TEST (CabEqualiser, BypassCrossfadesOver23MsStopsTheFiltersAndLeavesItSmoothly)
         ASSERT_NEAR (out[(size_t) (phase * 2 + i)], 1.0f - (float) i / (float) rampSamples, 0.01f) << i;
     EXPECT_LT (std::abs (out[(size_t) (phase * 2 + rampSamples + 10)]), 1e-3f);
 }
+
+TEST (CabEqualiser, CutoffsMovedWhileBypassedAreTheOnesHeardOnLeavingBypass)
+{
+    // The resting filters take no targets; the block that leaves bypass starts them on the
+    // present cutoffs at once, not on the ones from before the bypass.
+    constexpr double rate = 48000.0;
+    const auto phase = blockSize * 100;
+    const auto input = makeSine (500.0, rate, phase * 3, 0.25);
+    const auto window = (int) (0.02 * rate);
+    const auto from = 2 * phase + (int) (0.04 * rate);
+
+    RawParameters params;
+    params.setFlatEq();
+    params.set (tonvik::ids::cabEqHPF, 80.0f);
+    CabEqualiser eq;
+    eq.prepare (rate, blockSize, params.equaliser());
+    std::vector<Signal> channels (2, input);
+    processInBlocks (channels, blockSize, [&] (juce::AudioBuffer<float>& block, int start)
+    {
+        if (start == phase)
+            params.set (tonvik::ids::cabEqBypass, 1.0f);
+        if (start == phase + phase / 2)
+            params.set (tonvik::ids::cabEqHPF, 2000.0f);
+        if (start == phase * 2)
+            params.set (tonvik::ids::cabEqBypass, 0.0f);
+        eq.setBlockTargets (rate);
+        eq.process (block, block.getNumSamples(), 2, rate);
+    });
+
+    RawParameters settled;
+    settled.setFlatEq();
+    settled.set (tonvik::ids::cabEqHPF, 2000.0f);
+    const auto reference = equalise (settled, rate, input);
+
+    const auto level = [&] (const Signal& x) { return toDb (magnitudeAt (x, from, window, 500.0, rate)); };
+    ASSERT_LT (level (reference[0]) - level (input), -20.0) << "the 2 kHz high-pass cuts 500 Hz";
+    EXPECT_NEAR (level (channels[0]), level (reference[0]), 0.5);
+}
 } // namespace
 
 namespace

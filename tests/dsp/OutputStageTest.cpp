@@ -141,6 +141,47 @@ TEST (OutputStage, OutputGainChangesGlideOver20Ms)
     EXPECT_NEAR (out[(size_t) change + 960 + blockSize], 0.01f, 1e-6f);
 }
 
+TEST (OutputStage, LevelsMovedDuringPlayEndWhereAStageSetThereFromTheStartIs)
+{
+    // Each block's gains follow the parameters' latest values, however often they moved.
+    struct Case
+    {
+        tonvik::ids::Raw id;
+        std::vector<float> values; // set one after another, a quarter second apart
+    };
+    const Case cases[] = {
+        { tonvik::ids::outputGain, { -12.0f } },
+        { tonvik::ids::outputGain, { 6.0f, -3.0f, 6.0f } },
+        { tonvik::ids::size, { 100.0f } },
+        { tonvik::ids::size, { 60.0f, 20.0f } },
+        { tonvik::ids::push, { 50.0f, 0.0f } },
+    };
+    const auto input = makeSine (1000.0, rate, 3 * length, 0.1);
+
+    for (const auto& c : cases)
+    {
+        RawParameters moved;
+        setNeutral (moved);
+        std::vector<Signal> channels { input };
+        runOutput (moved, channels, 0.0f, [&] (int start)
+        {
+            const auto step = start / (length / 4);
+            if (start % (length / 4) < blockSize && step >= 1 && step <= (int) c.values.size())
+                moved.set (c.id, c.values[(size_t) step - 1]);
+        });
+
+        RawParameters fixed;
+        setNeutral (fixed);
+        fixed.set (c.id, c.values.back());
+        const auto reference = runMono (fixed, input);
+
+        double largest = 0.0;
+        for (size_t i = (size_t) (2 * length); i < input.size(); ++i)
+            largest = std::max (largest, (double) std::abs (channels[0][i] - reference[i]));
+        EXPECT_LT (largest, 1.0e-5) << (int) c.id << " ending at " << c.values.back();
+    }
+}
+
 TEST (OutputStage, PushAtZeroPointZeroZeroZeroFivePercentOnlyScales)
 {
     RawParameters params;

@@ -159,6 +159,63 @@ TEST (Unmud, SwitchingOffReleasesAndThenLeavesTheSignalAlone)
         ASSERT_EQ (channels[1][(size_t) i], input[(size_t) i]) << i;
 }
 
+TEST (Unmud, OnOffAndThresholdMovesDuringPlayEndAsAStageSetThereFromTheStart)
+{
+    // Switched on after resting off, off again and on at another threshold: each setting
+    // ends with the reduction of a stage given it from the start, and off with none.
+    struct Phase
+    {
+        bool on;
+        float threshold;
+    };
+    const Phase phases[] = { { false, -40.0f }, { true, -40.0f }, { false, -40.0f }, { true, -20.0f }, { true, -40.0f } };
+    const auto phaseLength = blockSize * 150;
+    const auto steadyReduction = [] (float threshold)
+    {
+        RawParameters params;
+        switchOn (params, threshold);
+        return runUnmud (params, { makeSine (110.0, rate, length, 0.5) }, 0.0f).lastReduction;
+    };
+
+    RawParameters params;
+    params.set (tonvik::ids::unmudThresh, -40.0f);
+    UnmudStage unmud;
+    unmud.prepare (rate, blockSize, params.unmud());
+    // Not a whole number of periods per phase: the switches land away from zero crossings.
+    const auto input = makeSine (110.0, rate, phaseLength * (int) std::size (phases), 0.5);
+    std::vector<Signal> channels { input, input };
+    std::vector<float> endOfPhase;
+    float firstBlockOff = -1.0f;
+
+    processInBlocks (channels, blockSize, [&] (juce::AudioBuffer<float>& block, int start)
+    {
+        const auto& phase = phases[(size_t) (start / phaseLength)];
+        params.set (tonvik::ids::unmudOn, phase.on ? 1.0f : 0.0f);
+        params.set (tonvik::ids::unmudThresh, phase.threshold);
+        unmud.setBlockParameters();
+        unmud.process (block, block.getNumSamples(), 2, nullptr);
+        if ((start + blockSize) % phaseLength == 0)
+            endOfPhase.push_back (unmud.getBlockReduction());
+        if (start == 2 * phaseLength)
+            firstBlockOff = unmud.getBlockReduction();
+    });
+
+    ASSERT_EQ (endOfPhase.size(), std::size (phases));
+    for (size_t p = 0; p < endOfPhase.size(); ++p)
+    {
+        const auto expected = phases[p].on ? steadyReduction (phases[p].threshold) : 0.0f;
+        EXPECT_NEAR (endOfPhase[p], expected, 0.2f) << "phase " << p;
+    }
+    EXPECT_GT (steadyReduction (-40.0f) - steadyReduction (-20.0f), 5.0f) << "the thresholds differ in what they cut";
+
+    // Switched off, the reduction releases over the amount's ramp before the stage rests.
+    EXPECT_GT (firstBlockOff, 0.3f * steadyReduction (-40.0f));
+
+    const auto offEnd = 3 * phaseLength;
+    for (int i = offEnd - blockSize; i < offEnd; ++i)
+        ASSERT_EQ (channels[0][(size_t) i], input[(size_t) i]) << "settled off leaves the signal alone, " << i;
+}
+
 TEST (Unmud, AfterALoudPassageTheReductionReturnsAllTheWayToNone)
 {
     // The reduction released towards 0 in ever smaller steps; it must arrive there and leave

@@ -87,7 +87,7 @@ bool ConvolverSlot::RetireRing<Object>::push (Object* object) noexcept
     if (next == readIndex.load (std::memory_order_acquire))
         return false;
 
-    entries[(size_t) w].store (object, std::memory_order_relaxed);
+    (*entries)[(size_t) w].store (object, std::memory_order_relaxed);
     writeIndex.store (next, std::memory_order_release);
     return true;
 }
@@ -99,7 +99,7 @@ void ConvolverSlot::RetireRing<Object>::freeAll()
     const auto w = writeIndex.load (std::memory_order_acquire);
     while (r != w)
     {
-        delete entries[(size_t) r].exchange (nullptr, std::memory_order_acq_rel);
+        delete (*entries)[(size_t) r].exchange (nullptr, std::memory_order_acq_rel);
         r = (r + 1) % retireRingSize;
         readIndex.store (r, std::memory_order_release);
     }

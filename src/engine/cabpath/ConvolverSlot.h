@@ -118,10 +118,11 @@ private:
         Request request;
     };
 
+    /** Its entries live apart, so that the indexes sit with the other fields read every block. */
     template <typename Object>
     struct RetireRing
     {
-        std::array<std::atomic<Object*>, retireRingSize> entries {};
+        std::unique_ptr<std::array<std::atomic<Object*>, retireRingSize>> entries { new std::array<std::atomic<Object*>, retireRingSize> {} };
         std::atomic<int> writeIndex { 0 };
         std::atomic<int> readIndex { 0 };
 
@@ -156,34 +157,35 @@ private:
     void advanceCrossfade (int numSamples) noexcept;
 
     //==============================================================================
-    std::array<std::unique_ptr<Engine>, 2> engines;
-    int standby = 1;
-    std::atomic<bool> hasEngine { false };
-    const CabCore::UserIRBank* bank = nullptr;
-    const std::vector<FactoryIR>* factoryCatalogue = nullptr;
-    std::atomic<int> factoryIndex { 1 };
-    std::atomic<int> userIndex { 0 };
-    std::atomic<HandOver*> handOver { nullptr };
-    bool prepared = false;
-
-    std::array<Cell, queueSize> cells;
+    // What the audio thread reads in every block (process and hasPendingWork): one cache line.
+    alignas (64) std::atomic<HandOver*> handOver { nullptr };
     std::atomic<uint64_t> enqueuePosition { 0 };
     std::atomic<uint64_t> dequeuePosition { 0 };
+    RetireRing<Engine> retiredEngines;
+    RetireRing<HandOver> retiredRecords;
     std::atomic<bool> resync { false };
-
+    std::atomic<bool> hasEngine { false };
     bool crossfading = false;
+    bool fadeInPending = false;
+    int standby = 1;
+
+    // The next line: the running engines and the fades.
+    std::array<std::unique_ptr<Engine>, 2> engines;
+    int fadeInRemaining = 0;
+    int fadeInLength = 0;
+    float fadeInGain = 0.0f;
     int crossfadeLength = 0;
     int crossfadeRunLength = 0;
     int crossfadePosition = 0;
     std::vector<float> crossfadeCurve;
 
-    bool fadeInPending = false;
-    int fadeInRemaining = 0;
-    int fadeInLength = 0;
-    float fadeInGain = 0.0f;
+    const CabCore::UserIRBank* bank = nullptr;
+    const std::vector<FactoryIR>* factoryCatalogue = nullptr;
+    std::atomic<int> factoryIndex { 1 };
+    std::atomic<int> userIndex { 0 };
+    bool prepared = false;
 
-    RetireRing<Engine> retiredEngines;
-    RetireRing<HandOver> retiredRecords;
+    std::array<Cell, queueSize> cells;
 
     juce::AudioBuffer<float> scratch;
     juce::AudioBuffer<float> primeBuffer;

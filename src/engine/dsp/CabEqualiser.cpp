@@ -60,7 +60,9 @@ void CabEqualiser::process (juce::AudioBuffer<float>& buffer, int numSamples, in
     if (! prepared || channels <= 0 || samples <= 0)
         return;
 
-    cutoffFilters.setCutoffs (readRaw (params.highPass, 80.0f), readRaw (params.lowPass, 9000.0f));
+    // Bypassed and settled, the filters do not run: their targets wait for the block that leaves bypass.
+    if (! (skipsInaudibleWork && ! eqMix.isSmoothing() && eqMix.getTargetValue() <= 0.5f))
+        cutoffFilters.setCutoffs (readRaw (params.highPass, 80.0f), readRaw (params.lowPass, 9000.0f));
 
     const auto capacity = stereoScratch.getNumSamples();
 

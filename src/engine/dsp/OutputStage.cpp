@@ -13,10 +13,10 @@ int OutputStage::clipModeValue() const noexcept
     return (int) readRaw (params.clipMode, (float) ClipStage::safe);
 }
 
-float OutputStage::outputGainValue() const noexcept
+float OutputStage::outputGainValue() noexcept
 {
     const auto db = readRaw (params.outputGain, 0.0f);
-    return db > -100.0f ? std::pow (10.0f, db / 20.0f) : 0.0f;
+    return db > -100.0f ? outputGainFromDb (db) : 0.0f;
 }
 
 void OutputStage::prepare (double sampleRate, const Parameters& parameters)

@@ -7,6 +7,7 @@
 #include "engine/dsp/BypassMix.h"
 #include "engine/dsp/ClipStage.h"
 #include "engine/dsp/LinearRamp.h"
+#include "engine/dsp/Pow10Cache.h"
 #include "engine/dsp/PushSize.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -56,10 +57,11 @@ public:
 
 private:
     int clipModeValue() const noexcept;
-    float outputGainValue() const noexcept;
+    float outputGainValue() noexcept;
     static void applyBlockRamp (LinearRamp& ramp, juce::AudioBuffer<float>& buffer, int numSamples, int numChannels) noexcept;
 
     Parameters params;
+    Pow10Cache outputGainFromDb;
     LinearRamp makeupGain, outputGainRamp;
     PushSize pushSize;
     ClipStage clip;

@@ -13,9 +13,9 @@ namespace
 constexpr float pushSizeRampSeconds = 0.02f;
 constexpr float tiny = 0.00001f;
 
-float trimFor (float sizeAmount) noexcept
+float trimDbFor (float sizeAmount) noexcept
 {
-    return std::pow (10.0f, -1.5f * sizeAmount / 20.0f);
+    return -1.5f * sizeAmount;
 }
 
 void setPeak (DoubleBiquad& filter, double fs, double frequency, double q, double a) noexcept
@@ -56,7 +56,7 @@ void PushSize::prepare (double sampleRate, const Parameters& parameters)
     const auto s = sizeTarget();
     pushRamp.setCurrentAndTargetValue (pushTarget());
     sizeRamp.setCurrentAndTargetValue (s);
-    sizeTrim.setCurrentAndTargetValue (trimFor (s));
+    sizeTrim.setCurrentAndTargetValue (trimFromDb (trimDbFor (s)));
 
     const auto highest = 0.45 * sampleRate;
 
@@ -83,7 +83,7 @@ void PushSize::process (juce::AudioBuffer<float>& buffer, int numSamples, int nu
     const auto sTarget = sizeTarget();
     setRampTarget (pushRamp, pTarget);
     setRampTarget (sizeRamp, sTarget);
-    setRampTarget (sizeTrim, trimFor (sTarget));
+    setRampTarget (sizeTrim, trimFromDb (trimDbFor (sTarget)));
 
     const auto pushRamping = pushRamp.isSmoothing();
     const auto sizeRamping = sizeRamp.isSmoothing();

@@ -6,6 +6,7 @@
 
 #include "engine/dsp/DoubleBiquad.h"
 #include "engine/dsp/LinearRamp.h"
+#include "engine/dsp/Pow10Cache.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -44,6 +45,7 @@ private:
     void resetSizeFilters (int channel) noexcept;
 
     Parameters params;
+    Pow10Cache trimFromDb;
     LinearRamp pushRamp, sizeRamp, sizeTrim;
     std::array<DoubleBiquad, 2> sizeLowpass150, sizePeak65, sizePeak71, sizePeak5k;
     uint64_t blocksRun = 0;

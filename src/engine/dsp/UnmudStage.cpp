@@ -28,6 +28,8 @@ void UnmudStage::prepare (double sampleRate, int maximumBlockSize, const Paramet
     units[left].prepare (1, sampleRate);
     units[right].prepare (1, sampleRate);
     units[linked].prepare (2, sampleRate);
+    handed = false;
+    atRest = false;
     setBlockParameters();
 
     for (auto& unit : units)
@@ -40,6 +42,11 @@ void UnmudStage::setBlockParameters() noexcept
 {
     const auto on = readSwitch (params.on, false);
     const auto threshold = std::clamp (readRaw (params.threshold, -6.0f), -48.0f, 0.0f);
+    if (handed && on == handedOn && threshold == handedThreshold)
+        return;
+    handed = true;
+    handedOn = on;
+    handedThreshold = threshold;
 
     for (size_t u = 0; u < units.size(); ++u)
     {
@@ -81,7 +88,7 @@ void UnmudStage::processMono (juce::AudioBuffer<float>& buffer, int first, int n
     const auto on = readSwitch (params.on, false);
     auto& unit = units[left];
 
-    if (! on && ! unit.isActive())
+    if (! on && (unitsAtRest (on) || ! unit.isActive()))
         return;
 
     ++blocksRun;
@@ -90,6 +97,15 @@ void UnmudStage::processMono (juce::AudioBuffer<float>& buffer, int first, int n
     juce::AudioBuffer<float> view (channel, 1, numSamples);
     unit.process (view);
     noteReduction (unit);
+}
+
+bool UnmudStage::unitsAtRest (bool on) noexcept
+{
+    if (on)
+        atRest = false;
+    else if (! atRest)
+        atRest = std::none_of (units.begin(), units.end(), [] (const UnmudProcessor& unit) { return unit.isActive(); });
+    return atRest;
 }
 
 void UnmudStage::runUnitOnCopy (UnmudProcessor& unit, const juce::AudioBuffer<float>& buffer, int channel, int first,
@@ -110,7 +126,7 @@ void UnmudStage::processStereo (juce::AudioBuffer<float>& buffer, int first, int
 {
     const auto on = readSwitch (params.on, false);
 
-    if (! on && ! units[left].isActive() && ! units[right].isActive() && ! units[linked].isActive())
+    if (unitsAtRest (on))
         return;
 
     ++blocksRun;
@@ -169,5 +185,6 @@ void UnmudStage::reset() noexcept
 {
     for (auto& unit : units)
         unit.reset();
+    atRest = false;
 }
 } // namespace tonvik::dsp

@@ -51,8 +51,16 @@ private:
     void runUnitOnCopy (UnmudProcessor& unit, const juce::AudioBuffer<float>& buffer, int channel, int first,
                         int numSamples, bool sourceClear) noexcept;
     void noteReduction (const UnmudProcessor& unit) noexcept;
+    /** Off, with every unit settled and no reduction left: nothing to run until it is on again.
+        Remembered, so that a block at rest reads nothing of the units. */
+    bool unitsAtRest (bool on) noexcept;
 
     Parameters params;
+    // What the units were last given, so that an unchanged block writes nothing into them.
+    bool handedOn = false;
+    float handedThreshold = 0.0f;
+    bool handed = false;
+    bool atRest = false;
     std::array<UnmudProcessor, 3> units;
     juce::AudioBuffer<float> stereoScratch, monoScratch;
     float blockReduction = 0.0f;
