@@ -55,6 +55,29 @@ juce::String slotAText (const juce::MemoryBlock& state)
     return juce::String::fromUTF8 (static_cast<const char*> (slot.getData()) + 8, (int) slot.getSize() - 9);
 }
 
+/** The state `save` gives once the instance has settled: its message thread sets a cab whose
+    user IR file is gone back to a factory IR some time after the restore, so the state is taken
+    when two seconds of saves have not changed it. */
+template <typename State, typename Save>
+State settledState (Save save)
+{
+    auto last = save();
+    auto stableSince = juce::Time::getMillisecondCounterHiRes();
+    for (const auto giveUp = stableSince + 120000.0; juce::Time::getMillisecondCounterHiRes() < giveUp;)
+    {
+        juce::Thread::sleep (100);
+        auto now = save();
+        if (! (now == last))
+        {
+            last = std::move (now);
+            stableSince = juce::Time::getMillisecondCounterHiRes();
+        }
+        else if (juce::Time::getMillisecondCounterHiRes() - stableSince >= 2000.0)
+            break;
+    }
+    return last;
+}
+
 struct Alphabet
 {
     const char* name;
@@ -75,7 +98,7 @@ TEST (LargestState, Vst3SavesWhatAFreshInstanceRestoresTheSame)
         Vst3DirectHost first;
         ASSERT_TRUE (first.isValid());
         ASSERT_EQ (first.setState (largestState (alphabet.unit)), Steinberg::kResultOk);
-        const auto saved = first.getState();
+        const auto saved = settledState<juce::MemoryBlock> ([&] { return first.getState(); });
         const auto slot = slotAText (saved);
         EXPECT_TRUE (slot.contains ("<USER_CABS_BASELINE>")) << slot.substring (0, 400);
         EXPECT_TRUE (slot.contains ("path=\"/old1511/" + alphabet.unit.replace ("&", "&amp;").substring (0, 5)));
@@ -83,7 +106,7 @@ TEST (LargestState, Vst3SavesWhatAFreshInstanceRestoresTheSame)
         Vst3DirectHost second;
         ASSERT_TRUE (second.isValid());
         ASSERT_EQ (second.setState (saved), Steinberg::kResultOk) << saved.getSize() << " bytes";
-        EXPECT_TRUE (second.getState() == saved);
+        EXPECT_TRUE (settledState<juce::MemoryBlock> ([&] { return second.getState(); }) == saved);
     }
 }
 
@@ -95,7 +118,7 @@ TEST (LargestState, Lv2SavesWhatAFreshInstanceRestoresTheSame)
         Lv2DirectHost first;
         ASSERT_TRUE (first.isValid());
         ASSERT_EQ (first.restoreState (largestState (alphabet.unit).toBase64Encoding()), LV2_STATE_SUCCESS);
-        const auto saved = first.savedState();
+        const auto saved = settledState<juce::String> ([&] { return first.savedState(); });
         juce::MemoryBlock block;
         ASSERT_TRUE (block.fromBase64Encoding (saved));
         EXPECT_TRUE (slotAText (block).contains ("<USER_CABS_BASELINE>"));
@@ -103,6 +126,6 @@ TEST (LargestState, Lv2SavesWhatAFreshInstanceRestoresTheSame)
         Lv2DirectHost second;
         ASSERT_TRUE (second.isValid());
         ASSERT_EQ (second.restoreState (saved), LV2_STATE_SUCCESS) << saved.length() << " characters";
-        EXPECT_TRUE (second.savedState() == saved);
+        EXPECT_TRUE (settledState<juce::String> ([&] { return second.savedState(); }) == saved);
     }
 }
