@@ -1,6 +1,7 @@
 // Show items of the dialog kit.
 #include "ShowItems.h"
 
+#include "presetui/PresetSaving.h"
 #include "ui/ConfirmDialog.h"
 #include "ui/PresetNameDialog.h"
 
@@ -29,6 +30,13 @@ const ShowItem messageLong { "message-long", "a message long enough to scroll, w
 
 const ShowItem presetName { "preset-name", "the preset-name dialog of Save", [] (ShowContext& context) {
     ZlmDialog::showPresetNameDialog (&context.editor, "Save Preset", "Enter a name for the new preset", "My Preset", {});
+    return juce::String();
+} };
+
+const ShowItem presetTooLarge { "preset-too-large", "the message of a save refused because the preset would pass 4 MB",
+                                [] (ShowContext& context) {
+    const auto failure = tonvik::presetui::saveFailureText (tonvik::presetui::SaveResult::tooLarge);
+    ZlmDialog::Factory::showConfirm (&context.editor, failure.title, failure.message, "OK", {}, [] (int) {});
     return juce::String();
 } };
 } // namespace
