@@ -51,6 +51,7 @@ private:
     void controlUpdate (int numChannels) noexcept;
     bool statesAreFinite() const noexcept;
     bool anyRampMoving() const noexcept;
+    bool reductionOrRingLeft() const noexcept;
 
     bool prepared = false;
     float sampleRate = 48000.0f;
