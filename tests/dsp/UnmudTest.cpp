@@ -313,6 +313,8 @@ TEST (Unmud, SwitchingOnAndOffAtAnyMomentMakesNoStep)
         { "sine 220 Hz", [] (double fs, int n) { return makeSine (220.0, fs, n, 0.5); }, 1.03 },
         { "plucked notes", [] (double fs, int n) { return makePluckedNotes (fs, n, 0.5); }, 1.03 },
     };
+    enum Layout { mono, perChannel, linked };
+    const char* const layoutNames[] = { ", mono", ", per channel", ", linked" };
     const double switchTimes[] = { 0.2013, 0.5007, 0.5321, 0.6049, 0.9011, 1.2031 };
     constexpr double endTime = 1.5;
 
@@ -323,9 +325,10 @@ TEST (Unmud, SwitchingOnAndOffAtAnyMomentMakesNoStep)
             const auto input = source.make (fs, total);
 
             for (const auto hostBlock : { 1, 64, 512 })
-                for (const auto mode : { 0.0f, 1.0f })
+                for (const auto layout : { mono, perChannel, linked })
                 {
-                    std::vector<Signal> channels { input, input };
+                    std::vector<Signal> channels (layout == mono ? 1 : 2, input);
+                    const auto mode = layout == linked ? 1.0f : 0.0f;
                     std::vector<int> switchAt;
                     for (const auto t : switchTimes)
                         switchAt.push_back ((int) (t * fs) / hostBlock * hostBlock);
@@ -342,12 +345,12 @@ TEST (Unmud, SwitchingOnAndOffAtAnyMomentMakesNoStep)
                         const auto switches = std::count_if (switchAt.begin(), switchAt.end(), [start] (int s) { return s <= start; });
                         params.set (tonvik::ids::unmudOn, switches % 2 == 1 ? 1.0f : 0.0f);
                         unmud.setBlockParameters();
-                        unmud.process (block, block.getNumSamples(), 2, modeValues.data());
+                        unmud.process (block, block.getNumSamples(), block.getNumChannels(), modeValues.data());
                         largestReduction = std::max (largestReduction, unmud.getBlockReduction());
                     });
 
                     const auto where = std::string (source.name) + " at " + std::to_string ((int) fs) + " Hz, blocks of "
-                                     + std::to_string (hostBlock) + (mode > 0.5f ? ", linked" : ", per channel");
+                                     + std::to_string (hostBlock) + layoutNames[layout];
                     EXPECT_GT (largestReduction, 10.0f) << where;
 
                     for (size_t k = 0; k < switchAt.size(); ++k)
@@ -355,7 +358,7 @@ TEST (Unmud, SwitchingOnAndOffAtAnyMomentMakesNoStep)
                         const auto from = switchAt[k];
                         const auto to = k + 1 < switchAt.size() ? switchAt[k + 1] : total;
                         const auto own = largestStep (input, from, to);
-                        for (size_t ch = 0; ch < 2; ++ch)
+                        for (size_t ch = 0; ch < channels.size(); ++ch)
                         {
                             const auto made = largestStep (channels[ch], from, to);
                             EXPECT_LE (made, source.allowedRatio * own + 1.0e-5) << where << ", switch " << k << " (" << (k % 2 == 0 ? "on" : "off")
