@@ -368,3 +368,39 @@ TEST (Unmud, SwitchingOnAndOffAtAnyMomentMakesNoStep)
                 }
         }
 }
+
+TEST (Unmud, SwitchedOnAfterRestingItHearsOnlyWhatComesThen)
+{
+    // Loud, switched off and left to rest, then quiet (below the threshold) and switched on:
+    // the detector must not remember the loud passage from before the rest.
+    for (const auto layoutChannels : { 1, 2 })
+    {
+        RawParameters params;
+        switchOn (params, -30.0f);
+        UnmudStage unmud;
+        unmud.prepare (rate, blockSize, params.unmud());
+
+        const auto offAt = blockSize * 100, quietAt = blockSize * 150, onAt = blockSize * 200, total = blockSize * 260;
+        auto input = makeSine (120.0, rate, total, 0.01);
+        for (int i = 0; i < quietAt; ++i)
+            input[(size_t) i] *= 50.0f;
+        std::vector<Signal> channels ((size_t) layoutChannels, input);
+        float reductionAfterOn = 0.0f;
+
+        processInBlocks (channels, blockSize, [&] (juce::AudioBuffer<float>& block, int start)
+        {
+            params.set (tonvik::ids::unmudOn, start >= offAt && start < onAt ? 0.0f : 1.0f);
+            unmud.setBlockParameters();
+            unmud.process (block, block.getNumSamples(), block.getNumChannels(), nullptr);
+            if (start == offAt - blockSize)
+                EXPECT_GT (unmud.getBlockReduction(), 10.0f) << "the loud passage is cut";
+            if (start >= onAt)
+                reductionAfterOn = std::max (reductionAfterOn, unmud.getBlockReduction());
+        });
+
+        EXPECT_EQ (reductionAfterOn, 0.0f) << layoutChannels << " channel(s)";
+        for (const auto& channel : channels)
+            for (int i = onAt; i < total; ++i)
+                ASSERT_NEAR (channel[(size_t) i], input[(size_t) i], 1e-6f) << layoutChannels << " channel(s), " << i;
+    }
+}
