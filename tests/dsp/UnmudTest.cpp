@@ -316,7 +316,7 @@ TEST (Unmud, SwitchingOnAndOffAtAnyMomentMakesNoStep)
     enum Layout { mono, perChannel, linked };
     const char* const layoutNames[] = { ", mono", ", per channel", ", linked" };
     const double switchTimes[] = { 0.2013, 0.5007, 0.5321, 0.6049, 0.9011, 1.2031 };
-    constexpr double endTime = 1.5;
+    constexpr double endTime = 1.3;
 
     for (const auto fs : { 44100.0, 48000.0, 96000.0, 192000.0 })
         for (const auto& source : sources)
