@@ -258,3 +258,149 @@ TEST (Unmud, OffReadsZeroOnTheMeterAndPassesAudio)
     EXPECT_EQ (channels[0], input);
 }
 } // namespace
+
+namespace
+{
+/** A low string plucked every half second, alternating 82 Hz and 110 Hz: twelve harmonics
+    that die away, the higher ones faster, each note faded in over 2 ms. */
+Signal makePluckedNotes (double sampleRate, int numSamples, double amplitude)
+{
+    Signal out ((size_t) numSamples, 0.0f);
+    const auto noteLength = (int) (0.5 * sampleRate);
+    const auto fadeIn = 0.002 * sampleRate;
+
+    for (int start = 0, note = 0; start < numSamples; start += noteLength, ++note)
+    {
+        const auto f0 = note % 2 == 0 ? 82.41 : 110.0;
+        for (int i = start; i < numSamples; ++i)
+        {
+            const auto t = (i - start) / sampleRate;
+            auto v = 0.0;
+            for (int h = 1; h <= 12; ++h)
+                v += std::sin (juce::MathConstants<double>::twoPi * f0 * h * t + h) * std::exp (-t * (1.5 + 0.8 * h)) / h;
+            const auto fade = std::min (1.0, (i - start) / fadeIn);
+            out[(size_t) i] += (float) (0.6 * amplitude * v * fade);
+        }
+    }
+    return out;
+}
+
+double largestStep (const Signal& x, int start, int end)
+{
+    double largest = 0.0;
+    for (int i = std::max (1, start); i < end; ++i)
+        largest = std::max (largest, (double) std::abs (x[(size_t) i] - x[(size_t) i - 1]));
+    return largest;
+}
+} // namespace
+
+TEST (Unmud, SwitchingOnAndOffAtAnyMomentMakesNoStep)
+{
+    // Off long enough to rest, then on, off during the release, on again before the stage
+    // rests, off during the attack, on after resting, off to rest to the end. Around each
+    // switch the output steps no further from one sample to the next than the input does.
+    // Released, a 55 Hz sine under a 20 dB cut also swings back in phase within the 23 ms
+    // of the release, which steepens it by up to 13 %; a click is many times the signal's step.
+    struct Source
+    {
+        const char* name;
+        std::function<Signal (double, int)> make;
+        double allowedRatio;
+    };
+    const Source sources[] = {
+        { "sine 55 Hz", [] (double fs, int n) { return makeSine (55.0, fs, n, 0.5); }, 1.15 },
+        { "sine 110 Hz", [] (double fs, int n) { return makeSine (110.0, fs, n, 0.5); }, 1.03 },
+        { "sine 220 Hz", [] (double fs, int n) { return makeSine (220.0, fs, n, 0.5); }, 1.03 },
+        { "plucked notes", [] (double fs, int n) { return makePluckedNotes (fs, n, 0.5); }, 1.03 },
+    };
+    enum Layout { mono, perChannel, linked };
+    const char* const layoutNames[] = { ", mono", ", per channel", ", linked" };
+    const double switchTimes[] = { 0.2013, 0.5007, 0.5321, 0.6049, 0.9011, 1.2031 };
+    constexpr double endTime = 1.3;
+
+    for (const auto fs : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        for (const auto& source : sources)
+        {
+            const auto total = (int) (endTime * fs);
+            const auto input = source.make (fs, total);
+
+            for (const auto hostBlock : { 1, 64, 512 })
+                for (const auto layout : { mono, perChannel, linked })
+                {
+                    std::vector<Signal> channels (layout == mono ? 1 : 2, input);
+                    const auto mode = layout == linked ? 1.0f : 0.0f;
+                    std::vector<int> switchAt;
+                    for (const auto t : switchTimes)
+                        switchAt.push_back ((int) (t * fs) / hostBlock * hostBlock);
+
+                    RawParameters params;
+                    params.set (tonvik::ids::unmudThresh, -40.0f);
+                    UnmudStage unmud;
+                    unmud.prepare (fs, hostBlock, params.unmud());
+                    const std::vector<float> modeValues ((size_t) hostBlock, mode);
+                    float largestReduction = 0.0f;
+
+                    processInBlocks (channels, hostBlock, [&] (juce::AudioBuffer<float>& block, int start)
+                    {
+                        const auto switches = std::count_if (switchAt.begin(), switchAt.end(), [start] (int s) { return s <= start; });
+                        params.set (tonvik::ids::unmudOn, switches % 2 == 1 ? 1.0f : 0.0f);
+                        unmud.setBlockParameters();
+                        unmud.process (block, block.getNumSamples(), block.getNumChannels(), modeValues.data());
+                        largestReduction = std::max (largestReduction, unmud.getBlockReduction());
+                    });
+
+                    const auto where = std::string (source.name) + " at " + std::to_string ((int) fs) + " Hz, blocks of "
+                                     + std::to_string (hostBlock) + layoutNames[layout];
+                    EXPECT_GT (largestReduction, 10.0f) << where;
+
+                    for (size_t k = 0; k < switchAt.size(); ++k)
+                    {
+                        const auto from = switchAt[k];
+                        const auto to = k + 1 < switchAt.size() ? switchAt[k + 1] : total;
+                        const auto own = largestStep (input, from, to);
+                        for (size_t ch = 0; ch < channels.size(); ++ch)
+                        {
+                            const auto made = largestStep (channels[ch], from, to);
+                            EXPECT_LE (made, source.allowedRatio * own + 1.0e-5) << where << ", switch " << k << " (" << (k % 2 == 0 ? "on" : "off")
+                                                                    << "), channel " << ch << ": the input's own step is " << own;
+                        }
+                    }
+                }
+        }
+}
+
+TEST (Unmud, SwitchedOnAfterRestingItHearsOnlyWhatComesThen)
+{
+    // Loud, switched off and left to rest, then quiet (below the threshold) and switched on:
+    // the detector must not remember the loud passage from before the rest.
+    for (const auto layoutChannels : { 1, 2 })
+    {
+        RawParameters params;
+        switchOn (params, -30.0f);
+        UnmudStage unmud;
+        unmud.prepare (rate, blockSize, params.unmud());
+
+        const auto offAt = blockSize * 100, quietAt = blockSize * 150, onAt = blockSize * 200, total = blockSize * 260;
+        auto input = makeSine (120.0, rate, total, 0.01);
+        for (int i = 0; i < quietAt; ++i)
+            input[(size_t) i] *= 50.0f;
+        std::vector<Signal> channels ((size_t) layoutChannels, input);
+        float reductionAfterOn = 0.0f;
+
+        processInBlocks (channels, blockSize, [&] (juce::AudioBuffer<float>& block, int start)
+        {
+            params.set (tonvik::ids::unmudOn, start >= offAt && start < onAt ? 0.0f : 1.0f);
+            unmud.setBlockParameters();
+            unmud.process (block, block.getNumSamples(), block.getNumChannels(), nullptr);
+            if (start == offAt - blockSize)
+                EXPECT_GT (unmud.getBlockReduction(), 10.0f) << "the loud passage is cut";
+            if (start >= onAt)
+                reductionAfterOn = std::max (reductionAfterOn, unmud.getBlockReduction());
+        });
+
+        EXPECT_EQ (reductionAfterOn, 0.0f) << layoutChannels << " channel(s)";
+        for (const auto& channel : channels)
+            for (int i = onAt; i < total; ++i)
+                ASSERT_NEAR (channel[(size_t) i], input[(size_t) i], 1e-6f) << layoutChannels << " channel(s), " << i;
+    }
+}

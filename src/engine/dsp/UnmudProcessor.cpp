@@ -10,6 +10,11 @@ namespace
 {
 constexpr float noMeter = -1000.0f;
 
+// Largest state a flat cut may keep when the unit comes to rest. A flat cut adds its first
+// state to the signal, so this is what resting, and later starting from cleared states, can
+// change the output by: far below hearing (-120 dBFS).
+constexpr double restResidual = 1.0e-6;
+
 void flushTiny (double& state) noexcept
 {
     if (std::abs (state) < 1e-20)
@@ -147,8 +152,19 @@ bool UnmudProcessor::isActive() const noexcept
     if (anyRampMoving() || effectiveMaxReduction > 0.0001f)
         return true;
 
+    return reductionOrRingLeft();
+}
+
+bool UnmudProcessor::reductionOrRingLeft() const noexcept
+{
     for (size_t k = 0; k < appliedReduction.size(); ++k)
         if (appliedReduction[k] > 0.001f || targetReduction[k] > 0.001f)
+            return true;
+
+    // A cut that has just gone flat still rings out what it cut before; leaving it then would
+    // drop that ring from the output at once.
+    for (const auto& filters : channelFilters)
+        if (std::abs (filters.cut.s1) > restResidual || std::abs (filters.cut.s2) > restResidual)
             return true;
 
     return false;
@@ -252,11 +268,7 @@ void UnmudProcessor::process (juce::AudioBuffer<float>& buffer) noexcept
 
     if (! idle)
     {
-        auto reductionLeft = false;
-        for (size_t k = 0; k < appliedReduction.size(); ++k)
-            reductionLeft = reductionLeft || appliedReduction[k] > 0.001f || targetReduction[k] > 0.001f;
-
-        idle = ! anyRampMoving() && effectiveMaxReduction <= 0.0001f && ! reductionLeft;
+        idle = ! anyRampMoving() && effectiveMaxReduction <= 0.0001f && ! reductionOrRingLeft();
     }
 
     if (idle)
@@ -353,5 +365,10 @@ void UnmudProcessor::process (juce::AudioBuffer<float>& buffer) noexcept
     }
 
     meterGainDb = maxReductionInBlock > 0.0001f ? -maxReductionInBlock : noMeter;
+
+    // Come to rest now: the owner may call process no more until it is switched on again,
+    // and then the filters must start from cleared states, not from where they stopped.
+    if (! isActive())
+        needsClear = true;
 }
 } // namespace tonvik::dsp

@@ -27,6 +27,7 @@ public:
     /** Processes min(buffer channels, prepared channels) channels in place. */
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
+    /** True while a ramp moves, a reduction is left or the cut still rings out what it cut. */
     bool isActive() const noexcept;
 
     /** −(largest reduction of the last processed block) in dB, or −1000 when there was none. */
@@ -51,6 +52,7 @@ private:
     void controlUpdate (int numChannels) noexcept;
     bool statesAreFinite() const noexcept;
     bool anyRampMoving() const noexcept;
+    bool reductionOrRingLeft() const noexcept;
 
     bool prepared = false;
     float sampleRate = 48000.0f;
