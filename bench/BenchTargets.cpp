@@ -105,8 +105,15 @@ void lv2Lines()
     }
     ratioLine ("LV2 paced 64, 1 instance: Tonvik / LSP", "lv2 tonvik paced 64 x1", "lv2 lsp paced 64 x1", 0.5);
     if (const auto* host = find ("lv2 host alone paced 64 x1"))
+    {
         std::printf ("  %-44s %8.2f ms/s   (for information: part of both x1 rows)\n", "LV2 paced 64: the host loop alone",
                      host->cpuMsPerSecond);
+        const auto* tonvikAlone = find ("lv2 tonvik paced 64 x1");
+        const auto* lspAlone = find ("lv2 lsp paced 64 x1");
+        if (tonvikAlone != nullptr && lspAlone != nullptr && lspAlone->cpuMsPerSecond > host->cpuMsPerSecond)
+            std::printf ("  %-44s %8.2f   (for information)\n", "LV2 paced 64, 1 instance, less the host loop",
+                         (tonvikAlone->cpuMsPerSecond - host->cpuMsPerSecond) / (lspAlone->cpuMsPerSecond - host->cpuMsPerSecond));
+    }
     ratioLine ("LV2 paced 64, 16 instances: Tonvik / LSP", "lv2 tonvik paced 64 x16", "lv2 lsp paced 64 x16", 0.5);
     const auto* tonvik = find ("lv2 tonvik paced 64 x16");
     const auto* lsp = find ("lv2 lsp paced 64 x16");
