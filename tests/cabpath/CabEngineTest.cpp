@@ -371,3 +371,56 @@ TEST (CabEngine, SkippedWorkLeavesTheOutputAsItWas)
     for (size_t i = 19200 + 2400 + 128; i < skipping.size(); ++i)
         ASSERT_NEAR (skipping[i], everything[i], 1.0e-6f) << i;
 }
+
+TEST (CabEngine, ACabHeardAloneSoundsAsThroughTheFullMix)
+{
+    // Each cab alone for a while (flipped, levelled, driven past the output limit), then the other
+    // switched on and the first off: sample for sample what the engine that mixes every block
+    // through the full blend gives, fades included.
+    struct Case
+    {
+        bool cab1On, cab2On, flip;
+        float level;
+    };
+    const Case cases[] = { { true, false, false, 0.0f }, { false, true, true, 6.0f }, { true, false, true, -12.0f } };
+
+    for (const auto& c : cases)
+    {
+        const auto render = [&c] (bool skips)
+        {
+            auto s = cabs (Cat::noise, c.cab1On, Cat::taps03, c.cab2On);
+            s.cab1PhaseFlip = s.cab2PhaseFlip = c.flip;
+            s.cab1Vol = s.cab2Vol = c.level;
+            s.cabBlend = 0.3f;
+            EngineRig rig (48000.0, s, 64);
+            rig.engine.setSkipsInaudibleWork (skips);
+            rig.settle();
+
+            auto input = makeWhiteNoise (4800, 0.3, 11);
+            for (size_t i = 1000; i < 1064; ++i)
+                input[i] *= 1.0e8f; // far beyond both limits
+            auto out = rig.run (input);
+
+            auto both = s;
+            both.cab1On = both.cab2On = true;
+            rig.update (both);
+            const auto fade = rig.run (makeWhiteNoise (2400, 0.3, 12));
+            out.insert (out.end(), fade.begin(), fade.end());
+
+            auto swapped = both;
+            swapped.cab1On = ! c.cab1On;
+            swapped.cab2On = ! c.cab2On;
+            rig.update (swapped);
+            const auto other = rig.run (makeWhiteNoise (4800, 0.3, 13));
+            out.insert (out.end(), other.begin(), other.end());
+            return out;
+        };
+
+        const auto alone = render (true);
+        const auto mixed = render (false);
+        ASSERT_EQ (alone.size(), mixed.size());
+        EXPECT_GT (rms (alone, 0, 1000), 1.0e-3);
+        for (size_t i = 0; i < alone.size(); ++i)
+            ASSERT_EQ (alone[i], mixed[i]) << i << " cab 1 " << c.cab1On << " flip " << c.flip;
+    }
+}

@@ -263,7 +263,7 @@ void CabEngine::convolve (const std::array<CabWork, 2>& work, const float* input
     }
 }
 
-void CabEngine::runCab (int c, int numSamples) noexcept
+void CabEngine::runCab (int c, int numSamples, bool limitedByMix) noexcept
 {
     auto& scratch = cabScratch[(size_t) c];
     auto* samples = scratch.getWritePointer (0);
@@ -274,9 +274,12 @@ void CabEngine::runCab (int c, int numSamples) noexcept
     if (level.isSmoothing() || level.getGainLinear() != 1.0f)
         level.process (juce::dsp::ProcessContextReplacing<float> (block));
 
-    sanitiseBlock (samples, numSamples, cabSampleLimit);
-
+    // A cab heard alone is limited by the mix to a tighter bound; a settled polarity keeps every
+    // sample's size, so whatever this limit removes the mix removes too.
     auto& sign = polarity[(size_t) c];
+    if (! (limitedByMix && ! sign.isSmoothing()))
+        sanitiseBlock (samples, numSamples, cabSampleLimit);
+
     if (sign.isSmoothing())
     {
         for (int i = 0; i < numSamples; ++i)
@@ -338,8 +341,27 @@ float mixSample (float dry, float wet1, float wet2, const MixWeights& w) noexcep
 }
 } // namespace
 
-void CabEngine::mix (float* io, int numSamples) noexcept
+bool CabEngine::playsOneCabAlone (int c) const noexcept
 {
+    // Settled, with the other cab off: its weight and the wet share are exactly 1.
+    const auto& own = powerSmoother[(size_t) c];
+    const auto& other = powerSmoother[(size_t) (1 - c)];
+    return skipsInaudibleWork && ! blendRamp.isSmoothing() && ! own.isSmoothing() && ! other.isSmoothing()
+        && own.getCurrentValue() == 1.0f && other.getCurrentValue() == 0.0f;
+}
+
+void CabEngine::mix (float* io, int numSamples, int aloneCab) noexcept
+{
+    if (aloneCab >= 0)
+    {
+        // The dry signal has no weight and the other cab's buffer holds silence: the cab alone,
+        // limited once (runCab left its own limit to this).
+        const auto* wet = cabScratch[(size_t) aloneCab].getReadPointer (0);
+        for (int i = 0; i < numSamples; ++i)
+            io[i] = std::abs (wet[i]) <= outputSampleLimit ? wet[i] : 0.0f;
+        return;
+    }
+
     const auto* cab1 = cabScratch[0].getReadPointer (0);
     const auto* cab2 = cabScratch[1].getReadPointer (0);
 
@@ -449,12 +471,13 @@ void CabEngine::process (juce::dsp::AudioBlock<float> block, const CabParamSnaps
 
     convolve (work, io, numSamples);
 
+    const auto aloneCab = playsOneCabAlone (0) ? 0 : playsOneCabAlone (1) ? 1 : -1;
     for (int c = 0; c < 2; ++c)
     {
         switch (work[(size_t) c])
         {
             case CabWork::run:
-                runCab (c, numSamples);
+                runCab (c, numSamples, c == aloneCab);
                 ++cabBlocksRun[(size_t) c];
                 break;
             case CabWork::keepHistory:
@@ -468,5 +491,5 @@ void CabEngine::process (juce::dsp::AudioBlock<float> block, const CabParamSnaps
     }
 
     // 6.-7. Blend and mix with the dry input, limited.
-    mix (io, numSamples);
+    mix (io, numSamples, aloneCab);
 }

@@ -115,10 +115,12 @@ private:
     void convolve (const std::array<CabWork, 2>& work, const float* input, int numSamples) noexcept;
 
     /** The stages after the convolution of a cab that runs. */
-    void runCab (int c, int numSamples) noexcept;
+    void runCab (int c, int numSamples, bool limitedByMix) noexcept;
     void delayWithRamp (int c, float* samples, int numSamples) noexcept;
     void idleCab (int c, int numSamples) noexcept;
-    void mix (float* io, int numSamples) noexcept;
+    /** The blend of the cabs and the dry input; `aloneCab` (0 or 1) is a cab heard alone, or -1. */
+    void mix (float* io, int numSamples, int aloneCab) noexcept;
+    bool playsOneCabAlone (int c) const noexcept;
     bool isSilencedByBlend (int c) const noexcept;
     void updateRoomParameters();
 

@@ -26,4 +26,11 @@ void multiplyAdd (float* accRe, float* accIm, const float* xRe, const float* xIm
 /** acc += x * h + y * g over n split bins. */
 void multiplyAddTwice (float* accRe, float* accIm, const float* xRe, const float* xIm, const float* hRe, const float* hIm,
                        const float* yRe, const float* yIm, const float* gRe, const float* gIm, int n) noexcept;
+/** acc = x * h over n split bins; acc is not read. */
+void multiply (float* accRe, float* accIm, const float* xRe, const float* xIm,
+               const float* hRe, const float* hIm, int n) noexcept;
+
+/** acc = x * h + y * g over n split bins; acc is not read. */
+void multiplyTwice (float* accRe, float* accIm, const float* xRe, const float* xIm, const float* hRe, const float* hIm,
+                    const float* yRe, const float* yIm, const float* gRe, const float* gIm, int n) noexcept;
 } // namespace tonvik::spectra
