@@ -424,3 +424,32 @@ TEST (CabEngine, ACabHeardAloneSoundsAsThroughTheFullMix)
             ASSERT_EQ (alone[i], mixed[i]) << i << " cab 1 " << c.cab1On << " flip " << c.flip;
     }
 }
+
+TEST (CabEngine, ADelaySetAfterALongStretchAtZeroGlidesFromTheNewestSamples)
+{
+    // Whatever the block size, the glide away from 0 reads what a line that took every sample
+    // would give: exactly the signal delayed, ramp for ramp.
+    for (const int blockSize : { 1, 3, 64, 128 })
+    {
+        const auto render = [blockSize] (bool skips)
+        {
+            EngineRig rig (48000.0, cabs (Cat::taps03, true), blockSize);
+            rig.engine.setSkipsInaudibleWork (skips);
+            rig.settle();
+            auto out = rig.run (makeWhiteNoise (4803, 0.3, 21));
+
+            auto delayed = rig.snapshot;
+            delayed.cab1Delay = 1.5f;
+            rig.update (delayed);
+            const auto glide = rig.run (makeWhiteNoise (3000, 0.3, 22));
+            out.insert (out.end(), glide.begin(), glide.end());
+            return out;
+        };
+
+        const auto skipping = render (true);
+        const auto everything = render (false);
+        ASSERT_EQ (skipping.size(), everything.size());
+        for (size_t i = 0; i < skipping.size(); ++i)
+            ASSERT_EQ (skipping[i], everything[i]) << i << " block " << blockSize;
+    }
+}

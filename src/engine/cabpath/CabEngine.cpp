@@ -1,5 +1,6 @@
 #include "engine/cabpath/CabEngine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -7,7 +8,6 @@ namespace
 {
 constexpr float cabSampleLimit = 1.0e6f;
 constexpr float outputSampleLimit = 32.0f;
-constexpr int historyKeptAtZeroDelay = 4;
 
 bool nearlyEqual (float a, float b) noexcept
 {
@@ -105,6 +105,8 @@ void CabEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
 
     for (auto& ramp : delayMs)
         resetRamp (ramp, rampSteps, 0.0f);
+    for (auto& tail : zeroDelayTails)
+        tail.clear();
 }
 
 void CabEngine::reset()
@@ -121,6 +123,8 @@ void CabEngine::reset()
         slot.reset();
     for (auto& line : delayLines)
         line.reset();
+    for (auto& tail : zeroDelayTails)
+        tail.clear();
     for (auto& level : levels)
         level.gain.reset();
 
@@ -192,6 +196,27 @@ void CabEngine::clearUserIR (int cab)
 }
 
 //==============================================================================
+void CabEngine::ZeroDelayTail::keep (const float* samples, int numSamples) noexcept
+{
+    const auto take = std::min (numSamples, length);
+    std::copy (newest.begin() + take, newest.end(), newest.begin());
+    std::copy (samples + numSamples - take, samples + numSamples, newest.end() - take);
+    count = std::min (length, count + take);
+}
+
+void CabEngine::ZeroDelayTail::pushInto (DelayLine& line) noexcept
+{
+    if (count == 0)
+        return;
+    line.setDelay (0.0f);
+    for (auto i = length - count; i < length; ++i)
+    {
+        line.pushSample (0, newest[(size_t) i]);
+        line.popSample (0);
+    }
+    count = 0;
+}
+
 void CabEngine::delayWithRamp (int c, float* samples, int numSamples) noexcept
 {
     auto& line = delayLines[(size_t) c];
@@ -202,6 +227,7 @@ void CabEngine::delayWithRamp (int c, float* samples, int numSamples) noexcept
     // The delay follows the ramp sample by sample, so a glide never steps.
     if (ramp.isSmoothing())
     {
+        zeroDelayTails[(size_t) c].pushInto (line);
         for (int i = 0; i < numSamples; ++i)
         {
             const auto delay = juce::jlimit (0.0f, maxDelay, ramp.getNextValue() * samplesPerMs);
@@ -213,17 +239,14 @@ void CabEngine::delayWithRamp (int c, float* samples, int numSamples) noexcept
 
     if (ramp.getCurrentValue() == 0.0f && skipsInaudibleWork)
     {
-        // No delay: the line would give every sample back as it is. It only keeps its newest
-        // samples, which are all a glide away from 0 reads before its own pushes take over
-        // (a 23 ms glide to 2 ms moves less than a tenth of a sample per sample).
-        line.setDelay (0.0f);
-        for (int i = std::max (0, numSamples - historyKeptAtZeroDelay); i < numSamples; ++i)
-        {
-            line.pushSample (0, samples[i]);
-            line.popSample (0);
-        }
+        // No delay: the line would give every sample back as it is. Only its newest samples
+        // matter, which are all a glide away from 0 reads before its own pushes take over
+        // (a 23 ms glide to 2 ms moves less than a tenth of a sample per sample): they are
+        // kept aside and go into the line when it runs again.
+        zeroDelayTails[(size_t) c].keep (samples, numSamples);
         return;
     }
+    zeroDelayTails[(size_t) c].pushInto (line);
 
     line.setDelay (juce::jlimit (0.0f, maxDelay, ramp.getCurrentValue() * samplesPerMs));
     for (int i = 0; i < numSamples; ++i)
@@ -465,6 +488,7 @@ void CabEngine::process (juce::dsp::AudioBlock<float> block, const CabParamSnaps
         {
             slots[c].clearProcessingState();
             delayLines[c].reset();
+            zeroDelayTails[c].clear();
         }
         wasIdle = work[c] == CabWork::idle;
     }

@@ -76,6 +76,19 @@ public:
     TransformExchange transforms; // before the slots: their engines leave it as they go
     std::array<ConvolverSlot, 2> slots;
     std::array<DelayLine, 2> delayLines;
+
+    /** The newest samples of a cab whose delay stays at 0, which its line takes when it runs again. */
+    struct ZeroDelayTail
+    {
+        static constexpr int length = 4;
+        std::array<float, length> newest {};
+        int count = 0;
+
+        void keep (const float* samples, int numSamples) noexcept;
+        void pushInto (DelayLine& line) noexcept;
+        void clear() noexcept { count = 0; }
+    };
+    std::array<ZeroDelayTail, 2> zeroDelayTails;
     std::array<Ramp, 2> delayMs;
     std::array<Ramp, 2> polarity;
 

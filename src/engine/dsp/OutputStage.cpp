@@ -66,9 +66,11 @@ void OutputStage::process (juce::AudioBuffer<float>& buffer, int numSamples, int
 
     pushSize.process (buffer, samples, channels);
     applyBlockRamp (outputGainRamp, buffer, samples, channels);
-    sanitiseSamples (buffer, channels, samples);
+    // The sanitiser sees every sample the clip stage will, unless the trim changes them.
+    const auto withinClipThreshold = sanitiseSamples (buffer, channels, samples, ClipStage::threshold)
+                                  && pushSize.trimIsNeutral();
     pushSize.applyTrim (buffer, samples, channels);
-    clip.process (buffer, samples, channels);
+    clip.process (buffer, samples, channels, withinClipThreshold);
     bypass.process (buffer, dry, samples, channels);
 }
 } // namespace tonvik::dsp
