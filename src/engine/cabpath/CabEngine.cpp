@@ -256,11 +256,23 @@ void CabEngine::delayWithRamp (int c, float* samples, int numSamples) noexcept
     }
 }
 
-void CabEngine::convolve (const std::array<CabWork, 2>& work, const float* input, int numSamples) noexcept
+void CabEngine::convolve (const std::array<CabWork, 2>& work, float* io, int numSamples, int aloneCab) noexcept
 {
+    // A cab heard alone works in the block itself: the dry input has no weight in the mix, and
+    // the other cab is off and takes none of the input.
+    std::array<float*, 2> buffers {};
     for (size_t c = 0; c < 2; ++c)
-        if (work[c] == CabWork::run)
-            juce::FloatVectorOperations::copy (cabScratch[c].getWritePointer (0), input, numSamples);
+    {
+        if (work[c] != CabWork::run)
+            continue;
+        if ((int) c == aloneCab)
+        {
+            buffers[c] = io;
+            continue;
+        }
+        buffers[c] = cabScratch[c].getWritePointer (0);
+        juce::FloatVectorOperations::copy (buffers[c], io, numSamples);
+    }
 
     // Both cabs take each partition before either goes on, so that the second finds the input
     // spectra the first has made.
@@ -273,12 +285,13 @@ void CabEngine::convolve (const std::array<CabWork, 2>& work, const float* input
         {
             if (work[c] == CabWork::run)
             {
-                auto block = juce::dsp::AudioBlock<float> (cabScratch[c]).getSubBlock ((size_t) done, (size_t) n);
+                float* channels[] = { buffers[c] + done };
+                juce::dsp::AudioBlock<float> block (channels, 1, (size_t) n);
                 slots[c].process (juce::dsp::ProcessContextReplacing<float> (block));
             }
             else if (work[c] == CabWork::keepHistory)
             {
-                slots[c].keepHistory (input + done, n);
+                slots[c].keepHistory (io + done, n);
             }
         }
         transforms.advance (n);
@@ -286,11 +299,10 @@ void CabEngine::convolve (const std::array<CabWork, 2>& work, const float* input
     }
 }
 
-void CabEngine::runCab (int c, int numSamples, bool limitedByMix) noexcept
+void CabEngine::runCab (int c, float* samples, int numSamples, bool limitedByMix) noexcept
 {
-    auto& scratch = cabScratch[(size_t) c];
-    auto* samples = scratch.getWritePointer (0);
-    auto block = juce::dsp::AudioBlock<float> (scratch).getSubBlock (0, (size_t) numSamples);
+    float* channels[] = { samples };
+    juce::dsp::AudioBlock<float> block (channels, 1, (size_t) numSamples);
     delayWithRamp (c, samples, numSamples);
 
     auto& level = levels[(size_t) c].gain;
@@ -377,11 +389,8 @@ void CabEngine::mix (float* io, int numSamples, int aloneCab) noexcept
 {
     if (aloneCab >= 0)
     {
-        // The dry signal has no weight and the other cab's buffer holds silence: the cab alone,
-        // limited once (runCab left its own limit to this).
-        const auto* wet = cabScratch[(size_t) aloneCab].getReadPointer (0);
-        for (int i = 0; i < numSamples; ++i)
-            io[i] = std::abs (wet[i]) <= outputSampleLimit ? wet[i] : 0.0f;
+        // The block holds that cab (see convolve): limited once, runCab left its own limit to this.
+        sanitiseBlock (io, numSamples, outputSampleLimit);
         return;
     }
 
@@ -493,15 +502,15 @@ void CabEngine::process (juce::dsp::AudioBlock<float> block, const CabParamSnaps
         wasIdle = work[c] == CabWork::idle;
     }
 
-    convolve (work, io, numSamples);
-
     const auto aloneCab = playsOneCabAlone (0) ? 0 : playsOneCabAlone (1) ? 1 : -1;
+    convolve (work, io, numSamples, aloneCab);
+
     for (int c = 0; c < 2; ++c)
     {
         switch (work[(size_t) c])
         {
             case CabWork::run:
-                runCab (c, numSamples, c == aloneCab);
+                runCab (c, c == aloneCab ? io : cabScratch[(size_t) c].getWritePointer (0), numSamples, c == aloneCab);
                 ++cabBlocksRun[(size_t) c];
                 break;
             case CabWork::keepHistory:

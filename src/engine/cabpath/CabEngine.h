@@ -124,11 +124,12 @@ private:
     };
     CabWork workFor (int c) const noexcept;
 
-    /** Each cab's convolution of the block: into its scratch buffer, or only into its history. */
-    void convolve (const std::array<CabWork, 2>& work, const float* input, int numSamples) noexcept;
+    /** Each cab's convolution of the block: into its scratch buffer (a cab heard alone: into the
+        block itself), or only into its history. */
+    void convolve (const std::array<CabWork, 2>& work, float* io, int numSamples, int aloneCab) noexcept;
 
     /** The stages after the convolution of a cab that runs. */
-    void runCab (int c, int numSamples, bool limitedByMix) noexcept;
+    void runCab (int c, float* samples, int numSamples, bool limitedByMix) noexcept;
     void delayWithRamp (int c, float* samples, int numSamples) noexcept;
     void idleCab (int c, int numSamples) noexcept;
     /** The blend of the cabs and the dry input; `aloneCab` (0 or 1) is a cab heard alone, or -1. */
