@@ -44,7 +44,7 @@ void ClipStage::setBlockTargets (int mode, float blockSampleRate) noexcept
     }
 }
 
-bool ClipStage::isAtRest() const noexcept
+bool ClipStage::isNeutralFor (const juce::AudioBuffer<float>& buffer, int numSamples, int numChannels) const noexcept
 {
     // With both envelopes at 1 as the samples see them and every sample at or below the
     // threshold, each sample leaves the stage unchanged and the envelopes stay there: r·1 + (1 − r)·1
@@ -52,13 +52,8 @@ bool ClipStage::isAtRest() const noexcept
     if ((float) clipEnvelope[0] != 1.0f || (float) clipEnvelope[1] != 1.0f)
         return false;
 
-    return std::min (clipRelease.getCurrentValue(), clipRelease.getTargetValue()) >= 0.5f
-        && std::max (clipRelease.getCurrentValue(), clipRelease.getTargetValue()) <= 1.0f;
-}
-
-bool ClipStage::isNeutralFor (const juce::AudioBuffer<float>& buffer, int numSamples, int numChannels) const noexcept
-{
-    if (! isAtRest())
+    if (std::min (clipRelease.getCurrentValue(), clipRelease.getTargetValue()) < 0.5f
+        || std::max (clipRelease.getCurrentValue(), clipRelease.getTargetValue()) > 1.0f)
         return false;
 
     for (int ch = 0; ch < numChannels; ++ch)
@@ -74,7 +69,7 @@ bool ClipStage::isNeutralFor (const juce::AudioBuffer<float>& buffer, int numSam
     return true;
 }
 
-void ClipStage::process (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels, bool withinThreshold) noexcept
+void ClipStage::process (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels) noexcept
 {
     if (clipMix.getCurrentValue() <= 0.0f && clipMix.getTargetValue() <= 0.0f)
     {
@@ -88,7 +83,7 @@ void ClipStage::process (juce::AudioBuffer<float>& buffer, int numSamples, int n
     const auto samples = std::min (numSamples, buffer.getNumSamples());
     auto* const* data = buffer.getArrayOfWritePointers();
 
-    if (skipsNeutralBlocks && (withinThreshold ? isAtRest() : isNeutralFor (buffer, samples, channels)))
+    if (skipsNeutralBlocks && isNeutralFor (buffer, samples, channels))
     {
         clipEnvelope = { 1.0, 1.0 };
         clipMix.skip (numSamples);

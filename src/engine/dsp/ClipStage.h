@@ -25,8 +25,7 @@ public:
 
     void prepare (double sampleRate, int mode);
     void setBlockTargets (int mode, float blockSampleRate) noexcept;
-    /** `withinThreshold`: the caller knows that no sample of the block exceeds the threshold. */
-    void process (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels, bool withinThreshold = false) noexcept;
+    void process (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels) noexcept;
 
     /** With false, the stage also runs on blocks it leaves unchanged. */
     void setSkipsNeutralBlocks (bool shouldSkip) noexcept { skipsNeutralBlocks = shouldSkip; }
@@ -35,7 +34,6 @@ public:
     uint64_t getBlocksRun() const noexcept { return blocksRun; }
 
 private:
-    bool isAtRest() const noexcept;
     bool isNeutralFor (const juce::AudioBuffer<float>& buffer, int numSamples, int numChannels) const noexcept;
     static float releaseCoefficient (int mode, float sampleRate) noexcept;
 

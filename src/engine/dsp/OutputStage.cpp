@@ -66,11 +66,9 @@ void OutputStage::process (juce::AudioBuffer<float>& buffer, int numSamples, int
 
     pushSize.process (buffer, samples, channels);
     applyBlockRamp (outputGainRamp, buffer, samples, channels);
-    // The sanitiser sees every sample the clip stage will, unless the trim changes them.
-    const auto withinClipThreshold = sanitiseSamples (buffer, channels, samples, ClipStage::threshold)
-                                  && pushSize.trimIsNeutral();
+    sanitiseSamples (buffer, channels, samples);
     pushSize.applyTrim (buffer, samples, channels);
-    clip.process (buffer, samples, channels, withinClipThreshold);
+    clip.process (buffer, samples, channels);
     bypass.process (buffer, dry, samples, channels);
 }
 } // namespace tonvik::dsp

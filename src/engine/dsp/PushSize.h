@@ -36,9 +36,6 @@ public:
     /** SIZE's trim, 10^(−1.5 × amount / 20), where amount is half the SIZE fraction. */
     void applyTrim (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels) noexcept;
 
-    /** True while applyTrim leaves the samples as they are. */
-    bool trimIsNeutral() const noexcept { return ! sizeTrim.isSmoothing() && sizeTrim.getCurrentValue() == 1.0f; }
-
     /** Blocks in which PUSH or SIZE worked on the samples since construction. */
     uint64_t getBlocksRun() const noexcept { return blocksRun; }
 

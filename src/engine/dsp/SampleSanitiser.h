@@ -8,13 +8,11 @@
 namespace tonvik::dsp
 {
 /** Replaces non-finite samples and samples beyond ±32 by silence, then limits every
-    sample to ±4. Runs on the first `numChannels` channels and `numSamples` samples. Returns
-    whether every sample it left is at most `bound` in size. */
-inline bool sanitiseSamples (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, float bound = 4.0f) noexcept
+    sample to ±4. Runs on the first `numChannels` channels and `numSamples` samples. */
+inline void sanitiseSamples (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
 {
     const auto channels = std::min (buffer.getNumChannels(), numChannels);
     const auto samples = std::min (buffer.getNumSamples(), numSamples);
-    int above = 0;
 
     for (int ch = 0; ch < channels; ++ch)
     {
@@ -25,9 +23,7 @@ inline bool sanitiseSamples (juce::AudioBuffer<float>& buffer, int numChannels, 
         {
             const auto v = std::abs (x[i]) <= 32.0f ? x[i] : 0.0f;
             x[i] = std::min (std::max (v, -4.0f), 4.0f);
-            above += std::abs (x[i]) <= bound ? 0 : 1;
         }
     }
-    return above == 0;
 }
 } // namespace tonvik::dsp
