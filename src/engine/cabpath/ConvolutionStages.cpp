@@ -90,13 +90,12 @@ void StageStorage::accumulate (float* accRe, float* accIm, int newestSlot, int f
     for (; j + 1 < from + count; j += 2)
     {
         const auto a = slotOf (j), b = slotOf (j + 1);
-        (overwrite ? cabSpectra::multiplyTwice : cabSpectra::multiplyAddTwice) (
-            accRe, accIm, inputRe (a), inputIm (a), irRe (j), irIm (j), inputRe (b), inputIm (b), irRe (j + 1), irIm (j + 1), stride);
+        cabSpectra::multiplyAddTwice (accRe, accIm, inputRe (a), inputIm (a), irRe (j), irIm (j),
+                                      inputRe (b), inputIm (b), irRe (j + 1), irIm (j + 1), stride, overwrite);
         overwrite = false;
     }
     if (j < from + count)
-        (overwrite ? cabSpectra::multiply : cabSpectra::multiplyAdd) (
-            accRe, accIm, inputRe (slotOf (j)), inputIm (slotOf (j)), irRe (j), irIm (j), stride);
+        cabSpectra::multiplyAdd (accRe, accIm, inputRe (slotOf (j)), inputIm (slotOf (j)), irRe (j), irIm (j), stride, overwrite);
 }
 
 //==============================================================================

@@ -258,28 +258,16 @@ const Pack packForThisCpu = packPortable;
 } // namespace
 
 void multiplyAdd (float* accRe, float* accIm, const float* xRe, const float* xIm,
-                  const float* hRe, const float* hIm, int n) noexcept
+                  const float* hRe, const float* hIm, int n, bool overwrite) noexcept
 {
-    multiplyAddForThisCpu (accRe, accIm, xRe, xIm, hRe, hIm, n);
+    (overwrite ? multiplyForThisCpu : multiplyAddForThisCpu) (accRe, accIm, xRe, xIm, hRe, hIm, n);
 }
 
 void multiplyAddTwice (float* accRe, float* accIm, const float* xRe, const float* xIm, const float* hRe, const float* hIm,
-                       const float* yRe, const float* yIm, const float* gRe, const float* gIm, int n) noexcept
+                       const float* yRe, const float* yIm, const float* gRe, const float* gIm, int n, bool overwrite) noexcept
 {
-    multiplyAddTwiceForThisCpu (accRe, accIm, xRe, xIm, hRe, hIm, yRe, yIm, gRe, gIm, n);
+    (overwrite ? multiplyTwiceForThisCpu : multiplyAddTwiceForThisCpu) (accRe, accIm, xRe, xIm, hRe, hIm, yRe, yIm, gRe, gIm, n);
 }
-void multiply (float* accRe, float* accIm, const float* xRe, const float* xIm,
-               const float* hRe, const float* hIm, int n) noexcept
-{
-    multiplyForThisCpu (accRe, accIm, xRe, xIm, hRe, hIm, n);
-}
-
-void multiplyTwice (float* accRe, float* accIm, const float* xRe, const float* xIm, const float* hRe, const float* hIm,
-                    const float* yRe, const float* yIm, const float* gRe, const float* gIm, int n) noexcept
-{
-    multiplyTwiceForThisCpu (accRe, accIm, xRe, xIm, hRe, hIm, yRe, yIm, gRe, gIm, n);
-}
-
 void unpackRealSpectrum (const float* z, const float* wRe, const float* wIm, float* re, float* im, int n) noexcept
 {
     // The vector pass needs whole vectors past the first eight bins.
