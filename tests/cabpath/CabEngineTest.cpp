@@ -374,15 +374,16 @@ TEST (CabEngine, SkippedWorkLeavesTheOutputAsItWas)
 
 TEST (CabEngine, ACabHeardAloneSoundsAsThroughTheFullMix)
 {
-    // Each cab alone for a while (flipped, levelled, driven past the output limit), then the other
-    // switched on and the first off: sample for sample what the engine that mixes every block
-    // through the full blend gives, fades included.
+    // Each cab alone for a while (the other off or blended out; flipped, levelled, driven past the
+    // output limit), then both heard and then the opposite: sample for sample what the engine
+    // that mixes every block through the full blend gives, fades included.
     struct Case
     {
         bool cab1On, cab2On, flip;
-        float level;
+        float level, blend;
     };
-    const Case cases[] = { { true, false, false, 0.0f }, { false, true, true, 6.0f }, { true, false, true, -12.0f } };
+    const Case cases[] = { { true, false, false, 0.0f, 0.3f }, { false, true, true, 6.0f, 0.3f }, { true, false, true, -12.0f, 0.3f },
+                           { true, true, false, 0.0f, 0.0f }, { true, true, true, -6.0f, 1.0f } };
 
     for (const auto& c : cases)
     {
@@ -391,7 +392,7 @@ TEST (CabEngine, ACabHeardAloneSoundsAsThroughTheFullMix)
             auto s = cabs (Cat::noise, c.cab1On, Cat::taps03, c.cab2On);
             s.cab1PhaseFlip = s.cab2PhaseFlip = c.flip;
             s.cab1Vol = s.cab2Vol = c.level;
-            s.cabBlend = 0.3f;
+            s.cabBlend = c.blend;
             EngineRig rig (48000.0, s, 64);
             rig.engine.setSkipsInaudibleWork (skips);
             rig.settle();
@@ -403,13 +404,15 @@ TEST (CabEngine, ACabHeardAloneSoundsAsThroughTheFullMix)
 
             auto both = s;
             both.cab1On = both.cab2On = true;
+            both.cabBlend = 0.3f;
             rig.update (both);
             const auto fade = rig.run (makeWhiteNoise (2400, 0.3, 12));
             out.insert (out.end(), fade.begin(), fade.end());
 
             auto swapped = both;
-            swapped.cab1On = ! c.cab1On;
-            swapped.cab2On = ! c.cab2On;
+            swapped.cab1On = ! c.cab1On || c.cab2On;
+            swapped.cab2On = ! c.cab2On || c.cab1On;
+            swapped.cabBlend = 1.0f - c.blend;
             rig.update (swapped);
             const auto other = rig.run (makeWhiteNoise (4800, 0.3, 13));
             out.insert (out.end(), other.begin(), other.end());
@@ -421,7 +424,7 @@ TEST (CabEngine, ACabHeardAloneSoundsAsThroughTheFullMix)
         ASSERT_EQ (alone.size(), mixed.size());
         EXPECT_GT (rms (alone, 0, 1000), 1.0e-3);
         for (size_t i = 0; i < alone.size(); ++i)
-            ASSERT_EQ (alone[i], mixed[i]) << i << " cab 1 " << c.cab1On << " flip " << c.flip;
+            ASSERT_EQ (alone[i], mixed[i]) << i << " cab 1 " << c.cab1On << " cab 2 " << c.cab2On << " blend " << c.blend;
     }
 }
 

@@ -256,16 +256,14 @@ void CabEngine::delayWithRamp (int c, float* samples, int numSamples) noexcept
     }
 }
 
-void CabEngine::convolve (const std::array<CabWork, 2>& work, float* io, int numSamples, int aloneCab) noexcept
+void CabEngine::convolve (const std::array<CabWork, 2>& work, float* io, int numSamples, int inBlockCab) noexcept
 {
-    // A cab heard alone works in the block itself: the dry input has no weight in the mix, and
-    // the other cab is off and takes none of the input.
     std::array<float*, 2> buffers {};
     for (size_t c = 0; c < 2; ++c)
     {
         if (work[c] != CabWork::run)
             continue;
-        if ((int) c == aloneCab)
+        if ((int) c == inBlockCab)
         {
             buffers[c] = io;
             continue;
@@ -378,19 +376,26 @@ float mixSample (float dry, float wet1, float wet2, const MixWeights& w) noexcep
 
 bool CabEngine::playsOneCabAlone (int c) const noexcept
 {
-    // Settled, with the other cab off: its weight and the wet share are exactly 1.
+    // Settled, with the other cab off or silenced by the blend: its weight and the wet share
+    // are exactly 1, the other cab's weight exactly 0.
     const auto& own = powerSmoother[(size_t) c];
     const auto& other = powerSmoother[(size_t) (1 - c)];
-    return skipsInaudibleWork && ! blendRamp.isSmoothing() && ! own.isSmoothing() && ! other.isSmoothing()
-        && own.getCurrentValue() == 1.0f && other.getCurrentValue() == 0.0f;
+    return skipsInaudibleWork && ! blendRamp.isSmoothing() && ! own.isSmoothing() && own.getCurrentValue() == 1.0f
+        && ! other.isSmoothing() && (other.getCurrentValue() == 0.0f || isSilencedByBlend (1 - c));
 }
 
-void CabEngine::mix (float* io, int numSamples, int aloneCab) noexcept
+void CabEngine::mix (float* io, int numSamples, int aloneCab, int inBlockCab) noexcept
 {
     if (aloneCab >= 0)
     {
-        // The block holds that cab (see convolve): limited once, runCab left its own limit to this.
-        sanitiseBlock (io, numSamples, outputSampleLimit);
+        // That cab alone, limited once (runCab left its own limit to this); convolve may have
+        // left it in the block already.
+        const auto* wet = cabScratch[(size_t) aloneCab].getReadPointer (0);
+        if (aloneCab == inBlockCab)
+            sanitiseBlock (io, numSamples, outputSampleLimit);
+        else
+            for (int i = 0; i < numSamples; ++i)
+                io[i] = std::abs (wet[i]) <= outputSampleLimit ? wet[i] : 0.0f;
         return;
     }
 
@@ -502,15 +507,17 @@ void CabEngine::process (juce::dsp::AudioBlock<float> block, const CabParamSnaps
         wasIdle = work[c] == CabWork::idle;
     }
 
+    // A cab heard alone works in the block itself while the other cab takes none of the input.
     const auto aloneCab = playsOneCabAlone (0) ? 0 : playsOneCabAlone (1) ? 1 : -1;
-    convolve (work, io, numSamples, aloneCab);
+    const auto inBlockCab = aloneCab >= 0 && work[(size_t) (1 - aloneCab)] == CabWork::idle ? aloneCab : -1;
+    convolve (work, io, numSamples, inBlockCab);
 
     for (int c = 0; c < 2; ++c)
     {
         switch (work[(size_t) c])
         {
             case CabWork::run:
-                runCab (c, c == aloneCab ? io : cabScratch[(size_t) c].getWritePointer (0), numSamples, c == aloneCab);
+                runCab (c, c == inBlockCab ? io : cabScratch[(size_t) c].getWritePointer (0), numSamples, c == aloneCab);
                 ++cabBlocksRun[(size_t) c];
                 break;
             case CabWork::keepHistory:
@@ -524,5 +531,5 @@ void CabEngine::process (juce::dsp::AudioBlock<float> block, const CabParamSnaps
     }
 
     // 6.-7. Blend and mix with the dry input, limited.
-    mix (io, numSamples, aloneCab);
+    mix (io, numSamples, aloneCab, inBlockCab);
 }

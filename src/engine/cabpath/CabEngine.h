@@ -126,14 +126,15 @@ private:
 
     /** Each cab's convolution of the block: into its scratch buffer (a cab heard alone: into the
         block itself), or only into its history. */
-    void convolve (const std::array<CabWork, 2>& work, float* io, int numSamples, int aloneCab) noexcept;
+    void convolve (const std::array<CabWork, 2>& work, float* io, int numSamples, int inBlockCab) noexcept;
 
     /** The stages after the convolution of a cab that runs. */
     void runCab (int c, float* samples, int numSamples, bool limitedByMix) noexcept;
     void delayWithRamp (int c, float* samples, int numSamples) noexcept;
     void idleCab (int c, int numSamples) noexcept;
-    /** The blend of the cabs and the dry input; `aloneCab` (0 or 1) is a cab heard alone, or -1. */
-    void mix (float* io, int numSamples, int aloneCab) noexcept;
+    /** The blend of the cabs and the dry input; `aloneCab` (0 or 1) is a cab heard alone, or -1,
+        and `inBlockCab` the cab that convolve left in the block, or -1. */
+    void mix (float* io, int numSamples, int aloneCab, int inBlockCab) noexcept;
     bool playsOneCabAlone (int c) const noexcept;
     bool isSilencedByBlend (int c) const noexcept;
     void updateRoomParameters();
