@@ -371,3 +371,88 @@ TEST (CabEngine, SkippedWorkLeavesTheOutputAsItWas)
     for (size_t i = 19200 + 2400 + 128; i < skipping.size(); ++i)
         ASSERT_NEAR (skipping[i], everything[i], 1.0e-6f) << i;
 }
+
+TEST (CabEngine, ACabHeardAloneSoundsAsThroughTheFullMix)
+{
+    // Each cab alone for a while (the other off or blended out; flipped, levelled, driven past the
+    // output limit), then both heard and then the opposite: sample for sample what the engine
+    // that mixes every block through the full blend gives, fades included.
+    struct Case
+    {
+        bool cab1On, cab2On, flip;
+        float level, blend;
+    };
+    const Case cases[] = { { true, false, false, 0.0f, 0.3f }, { false, true, true, 6.0f, 0.3f }, { true, false, true, -12.0f, 0.3f },
+                           { true, true, false, 0.0f, 0.0f }, { true, true, true, -6.0f, 1.0f } };
+
+    for (const auto& c : cases)
+    {
+        const auto render = [&c] (bool skips)
+        {
+            auto s = cabs (Cat::noise, c.cab1On, Cat::taps03, c.cab2On);
+            s.cab1PhaseFlip = s.cab2PhaseFlip = c.flip;
+            s.cab1Vol = s.cab2Vol = c.level;
+            s.cabBlend = c.blend;
+            EngineRig rig (48000.0, s, 64);
+            rig.engine.setSkipsInaudibleWork (skips);
+            rig.settle();
+
+            auto input = makeWhiteNoise (4800, 0.3, 11);
+            for (size_t i = 1000; i < 1064; ++i)
+                input[i] *= 1.0e8f; // far beyond both limits
+            auto out = rig.run (input);
+
+            auto both = s;
+            both.cab1On = both.cab2On = true;
+            both.cabBlend = 0.3f;
+            rig.update (both);
+            const auto fade = rig.run (makeWhiteNoise (2400, 0.3, 12));
+            out.insert (out.end(), fade.begin(), fade.end());
+
+            auto swapped = both;
+            swapped.cab1On = ! c.cab1On || c.cab2On;
+            swapped.cab2On = ! c.cab2On || c.cab1On;
+            swapped.cabBlend = 1.0f - c.blend;
+            rig.update (swapped);
+            const auto other = rig.run (makeWhiteNoise (4800, 0.3, 13));
+            out.insert (out.end(), other.begin(), other.end());
+            return out;
+        };
+
+        const auto alone = render (true);
+        const auto mixed = render (false);
+        ASSERT_EQ (alone.size(), mixed.size());
+        EXPECT_GT (rms (alone, 0, 1000), 1.0e-3);
+        for (size_t i = 0; i < alone.size(); ++i)
+            ASSERT_EQ (alone[i], mixed[i]) << i << " cab 1 " << c.cab1On << " cab 2 " << c.cab2On << " blend " << c.blend;
+    }
+}
+
+TEST (CabEngine, ADelaySetAfterALongStretchAtZeroGlidesFromTheNewestSamples)
+{
+    // Whatever the block size, the glide away from 0 reads what a line that took every sample
+    // would give: exactly the signal delayed, ramp for ramp.
+    for (const int blockSize : { 1, 3, 64, 128 })
+    {
+        const auto render = [blockSize] (bool skips)
+        {
+            EngineRig rig (48000.0, cabs (Cat::taps03, true), blockSize);
+            rig.engine.setSkipsInaudibleWork (skips);
+            rig.settle();
+            auto out = rig.run (makeWhiteNoise (4803, 0.3, 21));
+
+            auto delayed = rig.snapshot;
+            delayed.cab1Delay = 1.5f;
+            rig.update (delayed);
+            const auto glide = rig.run (makeWhiteNoise (3000, 0.3, 22));
+            out.insert (out.end(), glide.begin(), glide.end());
+            return out;
+        };
+
+        const auto skipping = render (true);
+        const auto everything = render (false);
+        ASSERT_EQ (skipping.size(), everything.size());
+        for (size_t i = 0; i < skipping.size(); ++i)
+            ASSERT_EQ (skipping[i], everything[i]) << i << " block " << blockSize;
+    }
+}

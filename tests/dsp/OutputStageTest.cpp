@@ -481,3 +481,52 @@ TEST (OutputStage, AfterClippingTheClipStageComesBackToExactlyNeutral)
             EXPECT_EQ (Signal (channel.begin() + checkFrom, channel.end()), Signal (input.begin() + checkFrom, input.end())) << mode;
     }
 }
+
+TEST (OutputStage, TheClipStageSkipsOnlyBlocksItWouldLeaveAsTheyAre)
+{
+    // Quiet stereo noise with single samples over the threshold here and there (one only just
+    // over it, one far over it, one on a single channel), with and without a gliding SIZE trim:
+    // the stage that skips quiet blocks gives what the one that runs every block gives.
+    struct Case
+    {
+        float size; // %, 0: no trim
+        float loud;
+    };
+    const Case cases[] = { { 0.0f, 0.9990f }, { 0.0f, 3.0f }, { 40.0f, 1.05f } };
+
+    for (const auto& c : cases)
+    {
+        const auto render = [&c] (bool skips)
+        {
+            RawParameters params;
+            setNeutral (params);
+            params.set (tonvik::ids::clipMode, (float) ClipStage::safe);
+            std::vector<Signal> channels { makeWhiteNoise (length, 0.05, 31), makeWhiteNoise (length, 0.05, 32) };
+            for (int i = 3000; i < length; i += 7001)
+                channels[(size_t) (i / 7001) % 2][(size_t) i] = c.loud;
+
+            OutputStage stage;
+            stage.prepare (rate, params.output());
+            stage.setSkipsInaudibleWork (skips);
+            juce::AudioBuffer<float> dry (2, blockSize);
+            processInBlocks (channels, blockSize, [&] (juce::AudioBuffer<float>& block, int start)
+            {
+                if (start == 10 * blockSize)
+                    params.set (tonvik::ids::size, c.size);
+                stage.setBlockTargets (rate);
+                stage.process (block, block.getNumSamples(), block.getNumChannels(), 0.0f, dry);
+            });
+            return std::make_pair (channels, stage.getClipBlocksRun());
+        };
+
+        const auto [skipping, runsSkipping] = render (true);
+        const auto [everything, runsEverything] = render (false);
+        EXPECT_LT (runsSkipping, runsEverything) << c.loud;
+        EXPECT_GT (runsSkipping, 0u) << c.loud;
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_LE (peak (skipping[ch]), clipThreshold) << c.loud;
+            ASSERT_EQ (skipping[ch], everything[ch]) << c.loud << " channel " << ch;
+        }
+    }
+}

@@ -1,5 +1,6 @@
 #include "engine/cabpath/CabEngine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -7,7 +8,6 @@ namespace
 {
 constexpr float cabSampleLimit = 1.0e6f;
 constexpr float outputSampleLimit = 32.0f;
-constexpr int historyKeptAtZeroDelay = 4;
 
 bool nearlyEqual (float a, float b) noexcept
 {
@@ -105,6 +105,8 @@ void CabEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
 
     for (auto& ramp : delayMs)
         resetRamp (ramp, rampSteps, 0.0f);
+    for (auto& tail : zeroDelayTails)
+        tail.clear();
 }
 
 void CabEngine::reset()
@@ -121,6 +123,8 @@ void CabEngine::reset()
         slot.reset();
     for (auto& line : delayLines)
         line.reset();
+    for (auto& tail : zeroDelayTails)
+        tail.clear();
     for (auto& level : levels)
         level.gain.reset();
 
@@ -192,6 +196,27 @@ void CabEngine::clearUserIR (int cab)
 }
 
 //==============================================================================
+void CabEngine::ZeroDelayTail::keep (const float* samples, int numSamples) noexcept
+{
+    const auto take = std::min (numSamples, length);
+    std::copy (newest.begin() + take, newest.end(), newest.begin());
+    std::copy (samples + numSamples - take, samples + numSamples, newest.end() - take);
+    count = std::min (length, count + take);
+}
+
+void CabEngine::ZeroDelayTail::pushInto (DelayLine& line) noexcept
+{
+    if (count == 0)
+        return;
+    line.setDelay (0.0f);
+    for (auto i = length - count; i < length; ++i)
+    {
+        line.pushSample (0, newest[(size_t) i]);
+        line.popSample (0);
+    }
+    count = 0;
+}
+
 void CabEngine::delayWithRamp (int c, float* samples, int numSamples) noexcept
 {
     auto& line = delayLines[(size_t) c];
@@ -202,6 +227,7 @@ void CabEngine::delayWithRamp (int c, float* samples, int numSamples) noexcept
     // The delay follows the ramp sample by sample, so a glide never steps.
     if (ramp.isSmoothing())
     {
+        zeroDelayTails[(size_t) c].pushInto (line);
         for (int i = 0; i < numSamples; ++i)
         {
             const auto delay = juce::jlimit (0.0f, maxDelay, ramp.getNextValue() * samplesPerMs);
@@ -213,17 +239,14 @@ void CabEngine::delayWithRamp (int c, float* samples, int numSamples) noexcept
 
     if (ramp.getCurrentValue() == 0.0f && skipsInaudibleWork)
     {
-        // No delay: the line would give every sample back as it is. It only keeps its newest
-        // samples, which are all a glide away from 0 reads before its own pushes take over
-        // (a 23 ms glide to 2 ms moves less than a tenth of a sample per sample).
-        line.setDelay (0.0f);
-        for (int i = std::max (0, numSamples - historyKeptAtZeroDelay); i < numSamples; ++i)
-        {
-            line.pushSample (0, samples[i]);
-            line.popSample (0);
-        }
+        // No delay: the line would give every sample back as it is. Only its newest samples
+        // matter, which are all a glide away from 0 reads before its own pushes take over
+        // (a 23 ms glide to 2 ms moves less than a tenth of a sample per sample): they are
+        // kept aside and go into the line when it runs again.
+        zeroDelayTails[(size_t) c].keep (samples, numSamples);
         return;
     }
+    zeroDelayTails[(size_t) c].pushInto (line);
 
     line.setDelay (juce::jlimit (0.0f, maxDelay, ramp.getCurrentValue() * samplesPerMs));
     for (int i = 0; i < numSamples; ++i)
@@ -233,11 +256,21 @@ void CabEngine::delayWithRamp (int c, float* samples, int numSamples) noexcept
     }
 }
 
-void CabEngine::convolve (const std::array<CabWork, 2>& work, const float* input, int numSamples) noexcept
+void CabEngine::convolve (const std::array<CabWork, 2>& work, float* io, int numSamples, int inBlockCab) noexcept
 {
+    std::array<float*, 2> buffers {};
     for (size_t c = 0; c < 2; ++c)
-        if (work[c] == CabWork::run)
-            juce::FloatVectorOperations::copy (cabScratch[c].getWritePointer (0), input, numSamples);
+    {
+        if (work[c] != CabWork::run)
+            continue;
+        if ((int) c == inBlockCab)
+        {
+            buffers[c] = io;
+            continue;
+        }
+        buffers[c] = cabScratch[c].getWritePointer (0);
+        juce::FloatVectorOperations::copy (buffers[c], io, numSamples);
+    }
 
     // Both cabs take each partition before either goes on, so that the second finds the input
     // spectra the first has made.
@@ -250,12 +283,13 @@ void CabEngine::convolve (const std::array<CabWork, 2>& work, const float* input
         {
             if (work[c] == CabWork::run)
             {
-                auto block = juce::dsp::AudioBlock<float> (cabScratch[c]).getSubBlock ((size_t) done, (size_t) n);
+                float* channels[] = { buffers[c] + done };
+                juce::dsp::AudioBlock<float> block (channels, 1, (size_t) n);
                 slots[c].process (juce::dsp::ProcessContextReplacing<float> (block));
             }
             else if (work[c] == CabWork::keepHistory)
             {
-                slots[c].keepHistory (input + done, n);
+                slots[c].keepHistory (io + done, n);
             }
         }
         transforms.advance (n);
@@ -263,20 +297,22 @@ void CabEngine::convolve (const std::array<CabWork, 2>& work, const float* input
     }
 }
 
-void CabEngine::runCab (int c, int numSamples) noexcept
+void CabEngine::runCab (int c, float* samples, int numSamples, bool limitedByMix) noexcept
 {
-    auto& scratch = cabScratch[(size_t) c];
-    auto* samples = scratch.getWritePointer (0);
-    auto block = juce::dsp::AudioBlock<float> (scratch).getSubBlock (0, (size_t) numSamples);
+    float* channels[] = { samples };
+    juce::dsp::AudioBlock<float> block (channels, 1, (size_t) numSamples);
     delayWithRamp (c, samples, numSamples);
 
     auto& level = levels[(size_t) c].gain;
     if (level.isSmoothing() || level.getGainLinear() != 1.0f)
         level.process (juce::dsp::ProcessContextReplacing<float> (block));
 
-    sanitiseBlock (samples, numSamples, cabSampleLimit);
-
+    // A cab heard alone is limited by the mix to a tighter bound; a settled polarity keeps every
+    // sample's size, so whatever this limit removes the mix removes too.
     auto& sign = polarity[(size_t) c];
+    if (! (limitedByMix && ! sign.isSmoothing()))
+        sanitiseBlock (samples, numSamples, cabSampleLimit);
+
     if (sign.isSmoothing())
     {
         for (int i = 0; i < numSamples; ++i)
@@ -338,8 +374,31 @@ float mixSample (float dry, float wet1, float wet2, const MixWeights& w) noexcep
 }
 } // namespace
 
-void CabEngine::mix (float* io, int numSamples) noexcept
+bool CabEngine::playsOneCabAlone (int c) const noexcept
 {
+    // Settled, with the other cab off or silenced by the blend: its weight and the wet share
+    // are exactly 1, the other cab's weight exactly 0.
+    const auto& own = powerSmoother[(size_t) c];
+    const auto& other = powerSmoother[(size_t) (1 - c)];
+    return skipsInaudibleWork && ! blendRamp.isSmoothing() && ! own.isSmoothing() && own.getCurrentValue() == 1.0f
+        && ! other.isSmoothing() && (other.getCurrentValue() == 0.0f || isSilencedByBlend (1 - c));
+}
+
+void CabEngine::mix (float* io, int numSamples, int aloneCab, int inBlockCab) noexcept
+{
+    if (aloneCab >= 0)
+    {
+        // That cab alone, limited once (runCab left its own limit to this); convolve may have
+        // left it in the block already.
+        const auto* wet = cabScratch[(size_t) aloneCab].getReadPointer (0);
+        if (aloneCab == inBlockCab)
+            sanitiseBlock (io, numSamples, outputSampleLimit);
+        else
+            for (int i = 0; i < numSamples; ++i)
+                io[i] = std::abs (wet[i]) <= outputSampleLimit ? wet[i] : 0.0f;
+        return;
+    }
+
     const auto* cab1 = cabScratch[0].getReadPointer (0);
     const auto* cab2 = cabScratch[1].getReadPointer (0);
 
@@ -443,18 +502,22 @@ void CabEngine::process (juce::dsp::AudioBlock<float> block, const CabParamSnaps
         {
             slots[c].clearProcessingState();
             delayLines[c].reset();
+            zeroDelayTails[c].clear();
         }
         wasIdle = work[c] == CabWork::idle;
     }
 
-    convolve (work, io, numSamples);
+    // A cab heard alone works in the block itself while the other cab takes none of the input.
+    const auto aloneCab = playsOneCabAlone (0) ? 0 : playsOneCabAlone (1) ? 1 : -1;
+    const auto inBlockCab = aloneCab >= 0 && work[(size_t) (1 - aloneCab)] == CabWork::idle ? aloneCab : -1;
+    convolve (work, io, numSamples, inBlockCab);
 
     for (int c = 0; c < 2; ++c)
     {
         switch (work[(size_t) c])
         {
             case CabWork::run:
-                runCab (c, numSamples);
+                runCab (c, c == inBlockCab ? io : cabScratch[(size_t) c].getWritePointer (0), numSamples, c == aloneCab);
                 ++cabBlocksRun[(size_t) c];
                 break;
             case CabWork::keepHistory:
@@ -468,5 +531,5 @@ void CabEngine::process (juce::dsp::AudioBlock<float> block, const CabParamSnaps
     }
 
     // 6.-7. Blend and mix with the dry input, limited.
-    mix (io, numSamples);
+    mix (io, numSamples, aloneCab, inBlockCab);
 }

@@ -76,6 +76,19 @@ public:
     TransformExchange transforms; // before the slots: their engines leave it as they go
     std::array<ConvolverSlot, 2> slots;
     std::array<DelayLine, 2> delayLines;
+
+    /** The newest samples of a cab whose delay stays at 0, which its line takes when it runs again. */
+    struct ZeroDelayTail
+    {
+        static constexpr int length = 4;
+        std::array<float, length> newest {};
+        int count = 0;
+
+        void keep (const float* samples, int numSamples) noexcept;
+        void pushInto (DelayLine& line) noexcept;
+        void clear() noexcept { count = 0; }
+    };
+    std::array<ZeroDelayTail, 2> zeroDelayTails;
     std::array<Ramp, 2> delayMs;
     std::array<Ramp, 2> polarity;
 
@@ -111,14 +124,18 @@ private:
     };
     CabWork workFor (int c) const noexcept;
 
-    /** Each cab's convolution of the block: into its scratch buffer, or only into its history. */
-    void convolve (const std::array<CabWork, 2>& work, const float* input, int numSamples) noexcept;
+    /** Each cab's convolution of the block: into its scratch buffer (a cab heard alone: into the
+        block itself), or only into its history. */
+    void convolve (const std::array<CabWork, 2>& work, float* io, int numSamples, int inBlockCab) noexcept;
 
     /** The stages after the convolution of a cab that runs. */
-    void runCab (int c, int numSamples) noexcept;
+    void runCab (int c, float* samples, int numSamples, bool limitedByMix) noexcept;
     void delayWithRamp (int c, float* samples, int numSamples) noexcept;
     void idleCab (int c, int numSamples) noexcept;
-    void mix (float* io, int numSamples) noexcept;
+    /** The blend of the cabs and the dry input; `aloneCab` (0 or 1) is a cab heard alone, or -1,
+        and `inBlockCab` the cab that convolve left in the block, or -1. */
+    void mix (float* io, int numSamples, int aloneCab, int inBlockCab) noexcept;
+    bool playsOneCabAlone (int c) const noexcept;
     bool isSilencedByBlend (int c) const noexcept;
     void updateRoomParameters();
 

@@ -77,18 +77,25 @@ void StageStorage::transformInto (const float* samples, int slot, const Window& 
         exchange->offer (size, held, sharing, &record, re);
 }
 
-void StageStorage::accumulate (float* accRe, float* accIm, int newestSlot, int from, int count) noexcept
+void StageStorage::accumulate (float* accRe, float* accIm, int newestSlot, int from, int count, bool overwrite) noexcept
 {
+    if (overwrite && count <= 0)
+    {
+        std::fill (accRe, accRe + 2 * (size_t) stride, 0.0f);
+        return;
+    }
+
     const auto slotOf = [this, newestSlot] (int j) { return (newestSlot - j + numPartitions) % numPartitions; };
     auto j = from;
     for (; j + 1 < from + count; j += 2)
     {
         const auto a = slotOf (j), b = slotOf (j + 1);
         cabSpectra::multiplyAddTwice (accRe, accIm, inputRe (a), inputIm (a), irRe (j), irIm (j),
-                                      inputRe (b), inputIm (b), irRe (j + 1), irIm (j + 1), stride);
+                                      inputRe (b), inputIm (b), irRe (j + 1), irIm (j + 1), stride, overwrite);
+        overwrite = false;
     }
     if (j < from + count)
-        cabSpectra::multiplyAdd (accRe, accIm, inputRe (slotOf (j)), inputIm (slotOf (j)), irRe (j), irIm (j), stride);
+        cabSpectra::multiplyAdd (accRe, accIm, inputRe (slotOf (j)), inputIm (slotOf (j)), irRe (j), irIm (j), stride, overwrite);
 }
 
 //==============================================================================
@@ -123,12 +130,11 @@ void ImmediateStage::keepHistory (const float* in, int numSamples, int position)
     olderStale = true;
 }
 
-void ImmediateStage::process (const float* in, float* out, int numSamples, int position) noexcept
+const float* ImmediateStage::process (const float* in, float* out, int numSamples, int position) noexcept
 {
     if (olderStale)
     {
-        older.clear();
-        accumulate (older.data(), older.data() + stride, current, 1, filled);
+        accumulate (older.data(), older.data() + stride, current, 1, filled, true);
         olderStale = false;
     }
 
@@ -152,7 +158,7 @@ void ImmediateStage::process (const float* in, float* out, int numSamples, int p
     std::memcpy (out, timeOut.data() + size + position, (size_t) numSamples * sizeof (float));
 
     if (! completesPartition)
-        return;
+        return w + size + position;
 
     // The partition is complete: it moves into the delay line, and the products of every
     // partition but the next one are summed once for all the next partition's calls.
@@ -160,8 +166,8 @@ void ImmediateStage::process (const float* in, float* out, int numSamples, int p
     std::memset (w + size, 0, (size_t) size * sizeof (float));
     filled = std::min (filled + 1, numPartitions - 1);
     current = (current + 1) % numPartitions;
-    older.clear();
-    accumulate (olderRe, olderIm, current, 1, filled);
+    accumulate (olderRe, olderIm, current, 1, filled, true);
+    return w + position;
 }
 
 //==============================================================================
@@ -227,8 +233,7 @@ void DelayedStage::process (const float* in, float* out, int numSamples, int pos
     if (outputStale)
     {
         // Heard again: the output that plays now, from the newest transformed job's inputs.
-        accumulator.clear();
-        accumulate (accumulator.data(), accumulator.data() + stride, newest, 0, filled);
+        accumulate (accumulator.data(), accumulator.data() + stride, newest, 0, filled, true);
         fft->inverse (accumulator.data(), accumulator.data() + stride, timeOut.data(), complexScratch.data());
         outputStale = false;
     }
@@ -265,8 +270,9 @@ void DelayedStage::runStepsUntil (int target) noexcept
         {
             const auto last = std::min (target - 1, numPartitions);
             const auto from = jobStep - 1, to = std::min (last, jobPartitions);
+            // The job's first products overwrite what the last job left.
             if (to > from)
-                accumulate (accumulator.data(), accumulator.data() + stride, newest, from, to - from);
+                accumulate (accumulator.data(), accumulator.data() + stride, newest, from, to - from, from == 0);
             jobStep = last + 1;
             continue;
         }
@@ -288,7 +294,6 @@ void DelayedStage::runStep (int step) noexcept
         transformInto (jobWindow.data(), newest, jobHeld);
         filled = std::min (filled + 1, numPartitions);
         jobPartitions = filled;
-        accumulator.clear();
     }
     else
     {

@@ -54,8 +54,8 @@ protected:
     int64_t partitionStartAt (int position) const noexcept { return sharing != nullptr ? sharing->pieceStart - position : 0; }
 
     /** acc += the `count` newest input spectra before `newestSlot` (inclusive of it when
-        `from` is 0) times IR partitions from..from+count-1. */
-    void accumulate (float* accRe, float* accIm, int newestSlot, int from, int count) noexcept;
+        `from` is 0) times IR partitions from..from+count-1; with `overwrite`, acc = that sum. */
+    void accumulate (float* accRe, float* accIm, int newestSlot, int from, int count, bool overwrite = false) noexcept;
 
     RealFft::Ptr fft;
     int size = 0, stride = 0, numPartitions = 0; // a split spectrum holds `stride` = `size` of each part
@@ -76,8 +76,9 @@ public:
     void clear() noexcept;
 
     /** `numSamples` from `position` (its place within the partition) up to at most the
-        partition's end. Writes `out`; `in` and `out` must not overlap. */
-    void process (const float* in, float* out, int numSamples, int position) noexcept;
+        partition's end. Writes `out`, which may be `in`; returns where the stage keeps its
+        copy of `in`, valid until its next call. */
+    const float* process (const float* in, float* out, int numSamples, int position) noexcept;
 
     /** As process, for a stage nobody hears: the input only goes into the history (the
         transform of each completed partition); no multiply-adds, no inverse transform. The next

@@ -168,7 +168,6 @@ void PartitionedConvolution::prepare (double sampleRate)
     built = false;
     tails.clear();
     irSize = 0;
-    pieceInput.assign ((size_t) partitionSize, 0.0f);
     period = partitionSize;
     position = 0;
     replayLength = 0;
@@ -368,10 +367,10 @@ void PartitionedConvolution::takeIntoHistory (const float* input, int numSamples
 
 void PartitionedConvolution::processPiece (float* samples, int numSamples) noexcept
 {
-    std::copy (samples, samples + numSamples, pieceInput.begin());
-    head.process (pieceInput.data(), samples, numSamples, position % partitionSize);
+    // The head keeps the piece's input before it writes its output over it.
+    const auto* input = head.process (samples, samples, numSamples, position % partitionSize);
     for (auto& tail : tails)
-        tail.process (pieceInput.data(), samples, numSamples, position % tail.getSize());
+        tail.process (input, samples, numSamples, position % tail.getSize());
     position = (position + numSamples) % period;
     sharing.pieceStart += numSamples;
 }

@@ -99,7 +99,6 @@ private:
 
     ImmediateStage head;
     std::vector<DelayedStage> tails;
-    std::vector<float> pieceInput;
     int period = 1;   // the largest partition: every place repeats after it
     int position = 0; // within `period`
     bool built = false;

@@ -67,19 +67,21 @@ void packPortable (const float* re, const float* im, const float* wRe, const flo
 namespace
 {
 // Written as four fused multiply-adds per bin and partition, and two partitions per pass
-// where there are two, so the accumulator is loaded and stored half as often.
+// where there are two, so the accumulator is loaded and stored half as often. With `Adds`
+// false the products overwrite the accumulator, which is then not read at all.
+template <bool Adds>
 inline __attribute__ ((always_inline))
 void multiplyAddBins (float* __restrict accRe, float* __restrict accIm, const float* __restrict xRe, const float* __restrict xIm,
                       const float* __restrict hRe, const float* __restrict hIm, int n) noexcept
 {
     // Bins 0 and n are real: their products have no cross terms.
-    const auto dc = accRe[0] + xRe[0] * hRe[0];
-    const auto nyquist = accIm[0] + xIm[0] * hIm[0];
+    const auto dc = (Adds ? accRe[0] : 0.0f) + xRe[0] * hRe[0];
+    const auto nyquist = (Adds ? accIm[0] : 0.0f) + xIm[0] * hIm[0];
 
     for (int k = 0; k < n; ++k)
     {
-        auto re = accRe[k];
-        auto im = accIm[k];
+        auto re = Adds ? accRe[k] : 0.0f;
+        auto im = Adds ? accIm[k] : 0.0f;
         re += xRe[k] * hRe[k];
         re -= xIm[k] * hIm[k];
         im += xRe[k] * hIm[k];
@@ -92,6 +94,7 @@ void multiplyAddBins (float* __restrict accRe, float* __restrict accIm, const fl
     accIm[0] = nyquist;
 }
 
+template <bool Adds>
 inline __attribute__ ((always_inline))
 void multiplyAddBinsTwice (float* __restrict accRe, float* __restrict accIm,
                            const float* __restrict xRe, const float* __restrict xIm,
@@ -99,13 +102,13 @@ void multiplyAddBinsTwice (float* __restrict accRe, float* __restrict accIm,
                            const float* __restrict yRe, const float* __restrict yIm,
                            const float* __restrict gRe, const float* __restrict gIm, int n) noexcept
 {
-    const auto dc = accRe[0] + xRe[0] * hRe[0] + yRe[0] * gRe[0];
-    const auto nyquist = accIm[0] + xIm[0] * hIm[0] + yIm[0] * gIm[0];
+    const auto dc = (Adds ? accRe[0] : 0.0f) + xRe[0] * hRe[0] + yRe[0] * gRe[0];
+    const auto nyquist = (Adds ? accIm[0] : 0.0f) + xIm[0] * hIm[0] + yIm[0] * gIm[0];
 
     for (int k = 0; k < n; ++k)
     {
-        auto re = accRe[k];
-        auto im = accIm[k];
+        auto re = Adds ? accRe[k] : 0.0f;
+        auto im = Adds ? accIm[k] : 0.0f;
         re += xRe[k] * hRe[k];
         re -= xIm[k] * hIm[k];
         im += xRe[k] * hIm[k];
@@ -128,33 +131,37 @@ using MultiplyAddTwice = void (*) (float*, float*, const float*, const float*, c
 using Unpack = void (*) (const float*, const float*, const float*, float*, float*, int) noexcept;
 using Pack = void (*) (const float*, const float*, const float*, const float*, float*, int) noexcept;
 
+template <bool Adds>
 void multiplyAddPortable (float* accRe, float* accIm, const float* xRe, const float* xIm,
                           const float* hRe, const float* hIm, int n) noexcept
 {
-    multiplyAddBins (accRe, accIm, xRe, xIm, hRe, hIm, n);
+    multiplyAddBins<Adds> (accRe, accIm, xRe, xIm, hRe, hIm, n);
 }
 
+template <bool Adds>
 void multiplyAddTwicePortable (float* accRe, float* accIm, const float* xRe, const float* xIm, const float* hRe, const float* hIm,
                                const float* yRe, const float* yIm, const float* gRe, const float* gIm, int n) noexcept
 {
-    multiplyAddBinsTwice (accRe, accIm, xRe, xIm, hRe, hIm, yRe, yIm, gRe, gIm, n);
+    multiplyAddBinsTwice<Adds> (accRe, accIm, xRe, xIm, hRe, hIm, yRe, yIm, gRe, gIm, n);
 }
 
 // The multiply-add is most of a convolution's work: on x86, CPUs with AVX2 and FMA get a
 // copy built for them, chosen once when the library loads.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+template <bool Adds>
 __attribute__ ((target ("avx2,fma")))
 void multiplyAddAvx2 (float* accRe, float* accIm, const float* xRe, const float* xIm,
                       const float* hRe, const float* hIm, int n) noexcept
 {
-    multiplyAddBins (accRe, accIm, xRe, xIm, hRe, hIm, n);
+    multiplyAddBins<Adds> (accRe, accIm, xRe, xIm, hRe, hIm, n);
 }
 
+template <bool Adds>
 __attribute__ ((target ("avx2,fma")))
 void multiplyAddTwiceAvx2 (float* accRe, float* accIm, const float* xRe, const float* xIm, const float* hRe, const float* hIm,
                            const float* yRe, const float* yIm, const float* gRe, const float* gIm, int n) noexcept
 {
-    multiplyAddBinsTwice (accRe, accIm, xRe, xIm, hRe, hIm, yRe, yIm, gRe, gIm, n);
+    multiplyAddBinsTwice<Adds> (accRe, accIm, xRe, xIm, hRe, hIm, yRe, yIm, gRe, gIm, n);
 }
 
 // Eight bins k.. and their mirrors n - k - 7.. a pass; bins 1 to 7 are done one by one, so
@@ -234,28 +241,32 @@ bool cpuHasAvx2AndFma() noexcept
 }
 
 const bool useAvx2 = cpuHasAvx2AndFma();
-const MultiplyAdd multiplyAddForThisCpu = useAvx2 ? multiplyAddAvx2 : multiplyAddPortable;
-const MultiplyAddTwice multiplyAddTwiceForThisCpu = useAvx2 ? multiplyAddTwiceAvx2 : multiplyAddTwicePortable;
+const MultiplyAdd multiplyAddForThisCpu = useAvx2 ? multiplyAddAvx2<true> : multiplyAddPortable<true>;
+const MultiplyAddTwice multiplyAddTwiceForThisCpu = useAvx2 ? multiplyAddTwiceAvx2<true> : multiplyAddTwicePortable<true>;
+const MultiplyAdd multiplyForThisCpu = useAvx2 ? multiplyAddAvx2<false> : multiplyAddPortable<false>;
+const MultiplyAddTwice multiplyTwiceForThisCpu = useAvx2 ? multiplyAddTwiceAvx2<false> : multiplyAddTwicePortable<false>;
 const Unpack unpackForThisCpu = useAvx2 ? unpackAvx2 : unpackPortable;
 const Pack packForThisCpu = useAvx2 ? packAvx2 : packPortable;
 #else
-const MultiplyAdd multiplyAddForThisCpu = multiplyAddPortable;
-const MultiplyAddTwice multiplyAddTwiceForThisCpu = multiplyAddTwicePortable;
+const MultiplyAdd multiplyAddForThisCpu = multiplyAddPortable<true>;
+const MultiplyAddTwice multiplyAddTwiceForThisCpu = multiplyAddTwicePortable<true>;
+const MultiplyAdd multiplyForThisCpu = multiplyAddPortable<false>;
+const MultiplyAddTwice multiplyTwiceForThisCpu = multiplyAddTwicePortable<false>;
 const Unpack unpackForThisCpu = unpackPortable;
 const Pack packForThisCpu = packPortable;
 #endif
 } // namespace
 
 void multiplyAdd (float* accRe, float* accIm, const float* xRe, const float* xIm,
-                  const float* hRe, const float* hIm, int n) noexcept
+                  const float* hRe, const float* hIm, int n, bool overwrite) noexcept
 {
-    multiplyAddForThisCpu (accRe, accIm, xRe, xIm, hRe, hIm, n);
+    (overwrite ? multiplyForThisCpu : multiplyAddForThisCpu) (accRe, accIm, xRe, xIm, hRe, hIm, n);
 }
 
 void multiplyAddTwice (float* accRe, float* accIm, const float* xRe, const float* xIm, const float* hRe, const float* hIm,
-                       const float* yRe, const float* yIm, const float* gRe, const float* gIm, int n) noexcept
+                       const float* yRe, const float* yIm, const float* gRe, const float* gIm, int n, bool overwrite) noexcept
 {
-    multiplyAddTwiceForThisCpu (accRe, accIm, xRe, xIm, hRe, hIm, yRe, yIm, gRe, gIm, n);
+    (overwrite ? multiplyTwiceForThisCpu : multiplyAddTwiceForThisCpu) (accRe, accIm, xRe, xIm, hRe, hIm, yRe, yIm, gRe, gIm, n);
 }
 void unpackRealSpectrum (const float* z, const float* wRe, const float* wIm, float* re, float* im, int n) noexcept
 {

@@ -19,11 +19,11 @@ void unpackRealSpectrum (const float* z, const float* wRe, const float* wIm, flo
     (taken in pairs): 2 * n times the inverse DFT of the split spectrum. */
 void packRealSpectrum (const float* re, const float* im, const float* wRe, const float* wIm, float* z, int n) noexcept;
 
-/** acc += x * h over n split bins. */
+/** acc += x * h over n split bins; with `overwrite`, acc = x * h without reading acc. */
 void multiplyAdd (float* accRe, float* accIm, const float* xRe, const float* xIm,
-                  const float* hRe, const float* hIm, int n) noexcept;
+                  const float* hRe, const float* hIm, int n, bool overwrite = false) noexcept;
 
-/** acc += x * h + y * g over n split bins. */
+/** acc += x * h + y * g over n split bins; with `overwrite`, acc = x * h + y * g. */
 void multiplyAddTwice (float* accRe, float* accIm, const float* xRe, const float* xIm, const float* hRe, const float* hIm,
-                       const float* yRe, const float* yIm, const float* gRe, const float* gIm, int n) noexcept;
+                       const float* yRe, const float* yIm, const float* gRe, const float* gIm, int n, bool overwrite = false) noexcept;
 } // namespace tonvik::spectra
