@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <string>
+#include <vector>
 
 using namespace tonvik::test;
 
@@ -99,6 +101,14 @@ std::vector<float> sine (int numSamples, double frequency, double rate, float am
         x[(size_t) i] = amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * (i + phaseOffset) / rate);
     return x;
 }
+/** The two renders equal sample for sample; `context` names the case at the first difference. */
+void expectSampleForSample (const std::vector<float>& a, const std::vector<float>& b, const std::string& context)
+{
+    ASSERT_EQ (a.size(), b.size()) << context;
+    for (size_t i = 0; i < a.size(); ++i)
+        ASSERT_EQ (a[i], b[i]) << i << " " << context;
+}
+
 } // namespace
 
 //==============================================================================
@@ -420,11 +430,9 @@ TEST (CabEngine, ACabHeardAloneSoundsAsThroughTheFullMix)
         };
 
         const auto alone = render (true);
-        const auto mixed = render (false);
-        ASSERT_EQ (alone.size(), mixed.size());
         EXPECT_GT (rms (alone, 0, 1000), 1.0e-3);
-        for (size_t i = 0; i < alone.size(); ++i)
-            ASSERT_EQ (alone[i], mixed[i]) << i << " cab 1 " << c.cab1On << " cab 2 " << c.cab2On << " blend " << c.blend;
+        expectSampleForSample (alone, render (false), "cab 1 " + std::to_string (c.cab1On) + " cab 2 "
+                                                           + std::to_string (c.cab2On) + " blend " + std::to_string (c.blend));
     }
 }
 
@@ -449,10 +457,6 @@ TEST (CabEngine, ADelaySetAfterALongStretchAtZeroGlidesFromTheNewestSamples)
             return out;
         };
 
-        const auto skipping = render (true);
-        const auto everything = render (false);
-        ASSERT_EQ (skipping.size(), everything.size());
-        for (size_t i = 0; i < skipping.size(); ++i)
-            ASSERT_EQ (skipping[i], everything[i]) << i << " block " << blockSize;
+        expectSampleForSample (render (true), render (false), "block " + std::to_string (blockSize));
     }
 }
