@@ -45,8 +45,8 @@ CabEngine::CabEngine()
 
 void CabEngine::setTailPhases (int first) noexcept
 {
-    for (auto& slot : slots)
-        slot.setTailPhase (first);
+    slots[0].setTailPhase (first);
+    slots[1].setTailPhase (first + 1);
 }
 
 void CabEngine::setFactoryCatalogue (const std::vector<FactoryIR>& catalogue) noexcept

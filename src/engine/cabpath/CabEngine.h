@@ -44,8 +44,9 @@ public:
         return slots[cab == 2 ? 1 : 0];
     }
 
-    /** Gives both cabs' slots the tail phase `first` (see ConvolverSlot::setTailPhase), so that
-        their stages run in step and share their input spectra; before prepare. */
+    /** Gives cab 1's slot the tail phase `first` and cab 2's the next one (see
+        ConvolverSlot::setTailPhase), so that their largest stages never finish in the same call;
+        every smaller stage still runs in step and shares its input spectra; before prepare. */
     void setTailPhases (int first) noexcept;
 
     void setFactoryCatalogue (const std::vector<FactoryIR>& catalogue) noexcept;
