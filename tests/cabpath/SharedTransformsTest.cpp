@@ -169,11 +169,13 @@ private:
     std::deque<juce::MemoryBlock> storage;
 };
 
-/** Cab 1 and cab 2 of one channel through cab changes and blend moves, in blocks of `block`. */
-std::vector<float> playCabs (double rate, int block, bool share, uint64_t& sharedTransforms)
+/** Cab 1 and cab 2 of one channel, their tails placed as the processor places those of channel
+    `tailPhase / 2`, through cab changes and blend moves, in blocks of `block`. */
+std::vector<float> playCabs (double rate, int block, int tailPhase, bool share, uint64_t& sharedTransforms)
 {
     LengthsCatalogue catalogue (rate);
     CabEngine engine;
+    engine.setTailPhases (tailPhase);
     engine.setSharesTransforms (share);
     engine.setFactoryCatalogue (catalogue.entries);
     engine.prepare ({ rate, (juce::uint32) block, 1 });
@@ -242,14 +244,20 @@ TEST (SharedTransforms, TwoCabsSoundAsTwoCabsThatShareNothing)
         {
             if (block == 1 && rate > 48000.0)
                 continue;
-            SCOPED_TRACE (std::to_string ((int) rate) + " Hz, block " + std::to_string (block));
-            uint64_t shared = 0, sharedByReference = 0;
-            const auto sharing = playCabs (rate, block, true, shared);
-            const auto reference = playCabs (rate, block, false, sharedByReference);
-            EXPECT_EQ (sharedByReference, 0u);
-            EXPECT_GT (shared, (uint64_t) (rate / PartitionedConvolution::partitionSizeFor (block)))
-                << "at least a second's partitions";
-            for (size_t i = 0; i < sharing.size(); ++i)
-                ASSERT_EQ (sharing[i], reference[i]) << i;
+            for (const auto tailPhase : { 0, 2 })
+            {
+                if (tailPhase != 0 && block < 64)
+                    continue;
+                SCOPED_TRACE (std::to_string ((int) rate) + " Hz, block " + std::to_string (block) + ", tail phase "
+                              + std::to_string (tailPhase));
+                uint64_t shared = 0, sharedByReference = 0;
+                const auto sharing = playCabs (rate, block, tailPhase, true, shared);
+                const auto reference = playCabs (rate, block, tailPhase, false, sharedByReference);
+                EXPECT_EQ (sharedByReference, 0u);
+                EXPECT_GT (shared, (uint64_t) (rate / PartitionedConvolution::partitionSizeFor (block)))
+                    << "at least a second's partitions";
+                for (size_t i = 0; i < sharing.size(); ++i)
+                    ASSERT_EQ (sharing[i], reference[i]) << i;
+            }
         }
 }
