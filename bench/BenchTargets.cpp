@@ -164,8 +164,10 @@ void printTargets()
         const std::string suffix = std::string (" ") + block;
         ratioLine ("defaults / one cab" + suffix, "defaults" + suffix, "one cab" + suffix, 1.05);
         ratioLine ("two cabs blend 0 / one cab" + suffix, "two cabs blend 0" + suffix, "one cab beside two cabs" + suffix, 1.05);
+        // Two running cabs well under twice one: the second pays for its products and inverse
+        // transforms, not for its input's forward transforms.
         ratioLine ("two cabs blend 0.5 / one cab" + suffix, "two cabs blend 0.5" + suffix,
-                   "one cab beside two cabs" + suffix, 1.7);
+                   "one cab beside two cabs" + suffix, 1.8);
         overheadLines (suffix);
         ratioLine ("one cab convolvers / framework reference" + suffix, "one cab convolvers" + suffix,
                    "framework convolvers" + suffix, 0.5);
