@@ -1,7 +1,7 @@
 // A lab for what one block touches with cold caches: the built LV2 (the bench's "lv2 tonvik"
 // setting: cab 1 on AGATE I, everything else off or neutral) on the bench's lilv host, blocks
 // of 64 at 48 kHz, the caches evicted before each block.
-//   tonvik_cold_lab [--blocks N] [--evict-mb M] [--mode lines|pages|huge|sleep|none] [--pages] [--bundle <Tonvik.lv2>]
+//   tonvik_cold_lab [--blocks N] [--evict-mb M] [--mode MODE] [--runs K] [--pages] [--bundle <Tonvik.lv2>]
 // Under `valgrind --tool=callgrind --cache-sim=yes --collect-atstart=no` only the plug-in's
 // run is collected (give --evict-mb at least twice the simulated last level). --pages prints
 // the distinct 4 KB pages each block references, by mapping (the kernel's referenced bits,
@@ -9,25 +9,27 @@
 // and median time after the eviction: "lines" reads every cache line of M MB on 4 KB pages,
 // "pages" one line per 4 KB page of it (the TLB and the core's own caches, not the last level),
 // "huge" every line on 2 MB pages where the kernel gives them (the caches, few TLB entries),
-// "sleep" sleeps a block's period instead, "none" runs back to back.
+// "lines-data" as "lines" with every resident writable page but the eviction's read again after
+// it (data warm, code cold), "sleep" sleeps a block's period instead, "sleep-spinN" sleeps and
+// then spins N us, "spin" spins a block's period, "none" runs back to back. --runs K runs K
+// blocks in a row after each.
 #include "BenchSettings.h"
 #include "BenchSignals.h"
 #include "Lv2Host.h"
 
 #include <valgrind/callgrind.h>
 
-#include <immintrin.h>
 #include <sys/mman.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <thread>
-#include <vector>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 #ifndef TONVIK_LV2_BUNDLE
 #define TONVIK_LV2_BUNDLE ""
@@ -53,6 +55,31 @@ void evict (const unsigned char* lines, size_t bytes, size_t step)
     for (size_t i = 0; i < bytes; i += step)
         sum += lines[i];
     asm volatile ("" : : "r" (sum));
+}
+
+void spinFor (std::chrono::microseconds time)
+{
+    for (const auto until = std::chrono::steady_clock::now() + time; std::chrono::steady_clock::now() < until;)
+        ;
+}
+
+/** What comes before a block in each mode. */
+void prepareBlock (const std::string& mode, const unsigned char* lines, size_t bytes)
+{
+    const std::chrono::microseconds period (1333);
+    if (mode == "none")
+        return;
+    if (mode == "spin")
+        spinFor (period);
+    else if (mode == "sleep")
+        std::this_thread::sleep_for (period);
+    else if (mode.rfind ("sleep-spin", 0) == 0)
+    {
+        std::this_thread::sleep_for (period);
+        spinFor (std::chrono::microseconds (std::atoi (mode.c_str() + 10)));
+    }
+    else
+        evict (lines, bytes, mode == "pages" ? 4096 : 64);
 }
 
 void clearReferencedBits()
@@ -146,38 +173,43 @@ int main (int argc, char** argv)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
     }
 
+    // "lines-data": after the eviction, the resident pages of every writable mapping but the
+    // eviction's own and the stack read again (data warm, code cold).
+    std::vector<std::pair<const unsigned char*, size_t>> dataPages;
+    if (mode == "lines-data")
+    {
+        std::ifstream maps ("/proc/self/maps");
+        std::string line;
+        size_t total = 0;
+        while (std::getline (maps, line))
+        {
+            if (line.find (" rw") == std::string::npos || line.find ("[stack]") != std::string::npos || line.find ("[v") != std::string::npos)
+                continue;
+            const auto from = std::stoull (line.substr (0, line.find ('-')), nullptr, 16);
+            const auto to = std::stoull (line.substr (line.find ('-') + 1), nullptr, 16);
+            if (from == (unsigned long long) (uintptr_t) lines)
+                continue;
+            std::vector<unsigned char> resident ((to - from) / 4096);
+            if (mincore (reinterpret_cast<void*> (from), to - from, resident.data()) != 0)
+                continue;
+            for (size_t pg = 0; pg < resident.size(); ++pg)
+                if (resident[pg] & 1)
+                {
+                    dataPages.push_back ({ reinterpret_cast<const unsigned char*> (from + pg * 4096), 4096 });
+                    total += 4096;
+                }
+        }
+        std::printf ("resident data %zu kB\n", total / 1024);
+    }
+
     std::map<std::string, long> pageTotals;
     std::vector<double> micros;
     for (int b = 0; b < blocks; ++b)
     {
         feed (b);
-        if (mode == "sleep" || mode == "sleep-pages")
-            std::this_thread::sleep_for (std::chrono::microseconds (1333));
-        if (mode == "sleep-pages")
-            evict (lines, evictBytes, 4096);
-        if (mode.rfind ("sleep-spin", 0) == 0 || mode.rfind ("sleep-avx", 0) == 0)
-        {
-            std::this_thread::sleep_for (std::chrono::microseconds (1333));
-            const auto avx = mode.rfind ("sleep-avx", 0) == 0;
-            const auto us = std::atoi (mode.c_str() + (avx ? 9 : 10));
-            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds (us);
-            __m256 acc = _mm256_set1_ps (1.0f), m = _mm256_set1_ps (0.999f);
-            unsigned spins = 0;
-            while (std::chrono::steady_clock::now() < until)
-            {
-                if (avx)
-                    for (int k = 0; k < 16; ++k)
-                        acc = _mm256_fmadd_ps (acc, m, m);
-                ++spins;
-            }
-            asm volatile ("" : : "x" (acc), "r" (spins));
-        }
-        else if (mode == "spin")
-            for (const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds (1333);
-                 std::chrono::steady_clock::now() < until;)
-                ;
-        else if (mode != "none")
-            evict (lines, evictBytes, mode == "pages" ? 4096 : 64);
+        prepareBlock (mode, lines, evictBytes);
+        for (const auto& [page, bytes] : dataPages)
+            evict (page, bytes, 64);
         if (pages)
             clearReferencedBits();
         const auto start = std::chrono::steady_clock::now();
