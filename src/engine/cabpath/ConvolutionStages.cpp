@@ -175,7 +175,8 @@ void DelayedStage::build (const float* ir, int taps, int partitionSize, bool run
 {
     StageStorage::build (ir, taps, partitionSize);
     immediate = runsImmediately;
-    jobWindow = FftwBuffer ((size_t) 2 * (size_t) size);
+    // An immediate job transforms the window itself before it moves on.
+    jobWindow = immediate ? FftwBuffer() : FftwBuffer ((size_t) 2 * (size_t) size);
     accumulator = FftwBuffer ((size_t) 2 * (size_t) stride);
     jobSteps = numPartitions + 2;
     newest = numPartitions - 1;
@@ -196,12 +197,20 @@ void DelayedStage::startJob (int position) noexcept
 {
     const auto partitionStart = partitionStartAt (position);
     jobHeld = windowOf (partitionStart, partitionStart + size);
-    auto* w = window.data();
-    std::memcpy (jobWindow.data(), w, (size_t) 2 * (size_t) size * sizeof (float));
-    std::memcpy (w, w + size, (size_t) size * sizeof (float));
-    std::memset (w + size, 0, (size_t) size * sizeof (float));
+    if (! immediate)
+    {
+        std::memcpy (jobWindow.data(), window.data(), (size_t) 2 * (size_t) size * sizeof (float));
+        moveWindowOn();
+    }
     jobActive = true;
     jobStep = 0;
+}
+
+void DelayedStage::moveWindowOn() noexcept
+{
+    auto* w = window.data();
+    std::memcpy (w, w + size, (size_t) size * sizeof (float));
+    std::memset (w + size, 0, (size_t) size * sizeof (float));
 }
 
 void DelayedStage::keepHistory (const float* in, int numSamples, int position) noexcept
@@ -223,6 +232,7 @@ void DelayedStage::keepHistory (const float* in, int numSamples, int position) n
     if (immediate)
     {
         runStep (0);
+        moveWindowOn();
         jobActive = false;
         outputStale = true;
     }
@@ -258,7 +268,10 @@ void DelayedStage::process (const float* in, float* out, int numSamples, int pos
 
     startJob (position);
     if (immediate)
+    {
         runStepsUntil (jobSteps);
+        moveWindowOn();
+    }
 }
 
 void DelayedStage::runStepsUntil (int target) noexcept
@@ -291,7 +304,7 @@ void DelayedStage::runStep (int step) noexcept
     if (step == 0)
     {
         newest = (newest + 1) % numPartitions;
-        transformInto (jobWindow.data(), newest, jobHeld);
+        transformInto (immediate ? window.data() : jobWindow.data(), newest, jobHeld);
         filled = std::min (filled + 1, numPartitions);
         jobPartitions = filled;
     }

@@ -113,6 +113,8 @@ public:
 private:
     void runStepsUntil (int target) noexcept;
     void startJob (int position) noexcept;
+    /** The completed partition becomes the older half of the window. */
+    void moveWindowOn() noexcept;
 
     /** The transform (step 0) or the inverse (the last step); the steps between are the
         multiply-adds, one partition each, which runStepsUntil runs. */
