@@ -2,12 +2,43 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tonvik::dsp
 {
 namespace
 {
 constexpr float clipRampSeconds = 0.023f;
+
+uint32_t magnitudeBits (float x) noexcept
+{
+    uint32_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    return bits & 0x7fffffffu;
+}
+
+/** Whether any sample's magnitude is above the threshold or NaN. Magnitudes' bit patterns order
+    as their values do, NaN above infinity; with the bias added, exactly those above the
+    threshold's pattern reach the top bit. Sixteen samples a step, so that it vectorises wide. */
+bool anyAboveThreshold (const float* x, int numSamples) noexcept
+{
+    constexpr int step = 16;
+    constexpr uint32_t topBit = 0x80000000u;
+    const auto bias = (topBit - 1) - magnitudeBits (ClipStage::threshold);
+
+    std::array<uint32_t, step> lanes {};
+    int i = 0;
+    for (; i + step <= numSamples; i += step)
+        for (size_t k = 0; k < lanes.size(); ++k)
+            lanes[k] |= magnitudeBits (x[i + (int) k]) + bias;
+
+    uint32_t marks = 0;
+    for (; i < numSamples; ++i)
+        marks |= magnitudeBits (x[i]) + bias;
+    for (const auto lane : lanes)
+        marks |= lane;
+    return (marks & topBit) != 0;
+}
 } // namespace
 
 float ClipStage::releaseCoefficient (int mode, float sampleRate) noexcept
@@ -57,14 +88,8 @@ bool ClipStage::isNeutralFor (const juce::AudioBuffer<float>& buffer, int numSam
         return false;
 
     for (int ch = 0; ch < numChannels; ++ch)
-    {
-        const auto* x = buffer.getReadPointer (ch);
-        int above = 0; // NaN counts as above
-        for (int i = 0; i < numSamples; ++i)
-            above += std::abs (x[i]) <= threshold ? 0 : 1;
-        if (above > 0)
+        if (anyAboveThreshold (buffer.getReadPointer (ch), numSamples))
             return false;
-    }
 
     return true;
 }
