@@ -635,7 +635,8 @@ void ConvolverSlot::keepHistory (const float* input, int numSamples) noexcept
     if (! hasEngine.load (std::memory_order_relaxed))
         return;
 
-    startFadeInIfPending();
+    if (fadeInPending)
+        startFadeInIfPending();
 
     auto* oldEngine = engines[(size_t) (1 - standby)].get();
     if (crossfading)
@@ -659,7 +660,8 @@ void ConvolverSlot::keepHistory (const float* input, int numSamples) noexcept
         oldEngine->keepHistory (input, numSamples);
     }
 
-    applyFadeIn (nullptr, numSamples);
+    if (fadeInRemaining > 0)
+        applyFadeIn (nullptr, numSamples);
 }
 
 void ConvolverSlot::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept

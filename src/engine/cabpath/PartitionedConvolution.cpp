@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace
@@ -300,19 +301,19 @@ void PartitionedConvolution::keepHistory (const float* input, int numSamples) no
 
 void PartitionedConvolution::record (const float* input, int numSamples) noexcept
 {
+    deferred += numSamples;
     const auto capacity = recordMask + 1;
     if (numSamples > capacity)
     {
-        deferred += numSamples - capacity;
         input += numSamples - capacity;
         numSamples = capacity;
     }
 
     const auto first = std::min (numSamples, capacity - recordWrite);
-    std::copy (input, input + first, recorded.begin() + recordWrite);
-    std::copy (input + first, input + numSamples, recorded.begin());
+    std::memcpy (recorded.data() + recordWrite, input, (size_t) first * sizeof (float));
+    if (first < numSamples)
+        std::memcpy (recorded.data(), input + first, (size_t) (numSamples - first) * sizeof (float));
     recordWrite = (recordWrite + numSamples) & recordMask;
-    deferred += numSamples;
 }
 
 void PartitionedConvolution::catchUp() noexcept
