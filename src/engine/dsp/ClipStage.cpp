@@ -1,44 +1,15 @@
 #include "engine/dsp/ClipStage.h"
 
+#include "engine/dsp/ThresholdScan.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace tonvik::dsp
 {
 namespace
 {
 constexpr float clipRampSeconds = 0.023f;
-
-uint32_t magnitudeBits (float x) noexcept
-{
-    uint32_t bits;
-    std::memcpy (&bits, &x, sizeof (bits));
-    return bits & 0x7fffffffu;
-}
-
-/** Whether any sample's magnitude is above the threshold or NaN. Magnitudes' bit patterns order
-    as their values do, NaN above infinity; with the bias added, exactly those above the
-    threshold's pattern reach the top bit. Sixteen samples a step, so that it vectorises wide. */
-bool anyAboveThreshold (const float* x, int numSamples) noexcept
-{
-    constexpr int step = 16;
-    constexpr uint32_t topBit = 0x80000000u;
-    const auto bias = (topBit - 1) - magnitudeBits (ClipStage::threshold);
-
-    std::array<uint32_t, step> lanes {};
-    int i = 0;
-    for (; i + step <= numSamples; i += step)
-        for (size_t k = 0; k < lanes.size(); ++k)
-            lanes[k] |= magnitudeBits (x[i + (int) k]) + bias;
-
-    uint32_t marks = 0;
-    for (; i < numSamples; ++i)
-        marks |= magnitudeBits (x[i]) + bias;
-    for (const auto lane : lanes)
-        marks |= lane;
-    return (marks & topBit) != 0;
-}
 } // namespace
 
 float ClipStage::releaseCoefficient (int mode, float sampleRate) noexcept
@@ -87,11 +58,7 @@ bool ClipStage::isNeutralFor (const juce::AudioBuffer<float>& buffer, int numSam
         || std::max (clipRelease.getCurrentValue(), clipRelease.getTargetValue()) > 1.0f)
         return false;
 
-    for (int ch = 0; ch < numChannels; ++ch)
-        if (anyAboveThreshold (buffer.getReadPointer (ch), numSamples))
-            return false;
-
-    return true;
+    return ! anyMagnitudeAbove (buffer.getArrayOfReadPointers(), numChannels, numSamples, threshold);
 }
 
 void ClipStage::process (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels) noexcept

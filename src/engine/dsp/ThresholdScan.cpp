@@ -1,0 +1,104 @@
+#include "engine/dsp/ThresholdScan.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+ #include <immintrin.h>
+ #define TONVIK_SCAN_AVX2 1
+#endif
+
+namespace tonvik::dsp
+{
+namespace
+{
+// Magnitudes' bit patterns order as their values do, NaN above infinity: with the bias added,
+// exactly the patterns above the threshold's reach the top bit.
+constexpr uint32_t topBit = 0x80000000u;
+constexpr uint32_t magnitudeMask = topBit - 1;
+
+uint32_t bitsOf (float x) noexcept
+{
+    uint32_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    return bits;
+}
+
+uint32_t biasFor (float threshold) noexcept
+{
+    return magnitudeMask - (bitsOf (threshold) & magnitudeMask);
+}
+
+uint32_t marksOf (const float* x, int from, int numSamples, uint32_t bias) noexcept
+{
+    uint32_t marks = 0;
+    for (int i = from; i < numSamples; ++i)
+        marks |= (bitsOf (x[i]) & magnitudeMask) + bias;
+    return marks;
+}
+} // namespace
+
+bool anyMagnitudeAbovePortable (const float* const* channels, int numChannels, int numSamples, float threshold) noexcept
+{
+    constexpr int step = 16; // so that it vectorises wide
+    const auto bias = biasFor (threshold);
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const auto* x = channels[ch];
+        std::array<uint32_t, step> lanes {};
+        int i = 0;
+        for (; i + step <= numSamples; i += step)
+            for (size_t k = 0; k < lanes.size(); ++k)
+                lanes[k] |= (bitsOf (x[i + (int) k]) & magnitudeMask) + bias;
+
+        auto marks = marksOf (x, i, numSamples, bias);
+        for (const auto lane : lanes)
+            marks |= lane;
+        if ((marks & topBit) != 0)
+            return true;
+    }
+    return false;
+}
+
+namespace
+{
+#if TONVIK_SCAN_AVX2
+__attribute__ ((target ("avx2"))) bool anyAboveAvx2 (const float* const* channels, int numChannels, int numSamples,
+                                                    float threshold) noexcept
+{
+    const auto bias = biasFor (threshold);
+    const auto mask = _mm256_set1_epi32 ((int) magnitudeMask);
+    const auto offset = _mm256_set1_epi32 ((int) bias);
+    auto marks = _mm256_setzero_si256();
+    uint32_t rest = 0;
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const auto* x = channels[ch];
+        int i = 0;
+        for (; i + 16 <= numSamples; i += 16)
+        {
+            const auto a = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (x + i));
+            const auto b = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (x + i + 8));
+            marks = _mm256_or_si256 (marks, _mm256_or_si256 (_mm256_add_epi32 (_mm256_and_si256 (a, mask), offset),
+                                                             _mm256_add_epi32 (_mm256_and_si256 (b, mask), offset)));
+        }
+        rest |= marksOf (x, i, numSamples, bias);
+    }
+    return _mm256_movemask_ps (_mm256_castsi256_ps (marks)) != 0 || (rest & topBit) != 0;
+}
+#endif
+
+using Scan = bool (*) (const float* const*, int, int, float) noexcept;
+} // namespace
+
+bool anyMagnitudeAbove (const float* const* channels, int numChannels, int numSamples, float threshold) noexcept
+{
+#if TONVIK_SCAN_AVX2
+    static const Scan scan = __builtin_cpu_supports ("avx2") ? anyAboveAvx2 : anyMagnitudeAbovePortable;
+    return scan (channels, numChannels, numSamples, threshold);
+#else
+    return anyMagnitudeAbovePortable (channels, numChannels, numSamples, threshold);
+#endif
+}
+} // namespace tonvik::dsp
