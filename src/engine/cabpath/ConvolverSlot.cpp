@@ -629,6 +629,19 @@ void ConvolverSlot::clearProcessingState() noexcept
 
 void ConvolverSlot::keepHistory (const float* input, int numSamples) noexcept
 {
+    if (crossfading || fadeInPending || fadeInRemaining > 0 || handOver.load (std::memory_order_acquire) != nullptr)
+    {
+        keepHistoryThroughChanges (input, numSamples);
+        return;
+    }
+
+    // Nothing to take or fade: only the running engine takes the input.
+    if (auto* engine = engines[(size_t) (1 - standby)].get(); engine != nullptr && hasEngine.load (std::memory_order_relaxed))
+        engine->keepHistory (input, numSamples);
+}
+
+void ConvolverSlot::keepHistoryThroughChanges (const float* input, int numSamples) noexcept
+{
     if (! crossfading)
         takeHandOver();
 

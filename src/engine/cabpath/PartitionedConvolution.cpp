@@ -41,6 +41,17 @@ int firstTailStart (int firstTail) noexcept
 /** A stage's history is its delay line and the two partitions in its windows, and a later
     part's job lags one partition behind: once this many samples have gone through a stage,
     nothing of what came before is left in it. */
+/** Whole chunks of a constant size copy inline, without a call into the library. */
+void copySamples (float* to, const float* from, int numSamples) noexcept
+{
+    constexpr int chunk = 16;
+    int i = 0;
+    for (; i + chunk <= numSamples; i += chunk)
+        std::memcpy (to + i, from + i, chunk * sizeof (float));
+    if (i < numSamples)
+        std::memcpy (to + i, from + i, (size_t) (numSamples - i) * sizeof (float));
+}
+
 int settledAfter (const StageStorage& stage) noexcept
 {
     return (stage.getNumPartitions() + 4) * stage.getSize();
@@ -136,7 +147,7 @@ void PartitionedConvolution::detach() noexcept
     sharing.live = false;
 }
 
-void PartitionedConvolution::followChannel (int numSamples, bool transforms) noexcept
+inline void PartitionedConvolution::followChannel (int numSamples, bool transforms) noexcept
 {
     const auto now = sharing.exchange->now();
     if (restartPending)
@@ -299,7 +310,7 @@ void PartitionedConvolution::keepHistory (const float* input, int numSamples) no
         takeIntoHistory (input, numSamples);
 }
 
-void PartitionedConvolution::record (const float* input, int numSamples) noexcept
+inline void PartitionedConvolution::record (const float* input, int numSamples) noexcept
 {
     deferred += numSamples;
     const auto capacity = recordMask + 1;
@@ -310,9 +321,8 @@ void PartitionedConvolution::record (const float* input, int numSamples) noexcep
     }
 
     const auto first = std::min (numSamples, capacity - recordWrite);
-    std::memcpy (recorded.data() + recordWrite, input, (size_t) first * sizeof (float));
-    if (first < numSamples)
-        std::memcpy (recorded.data(), input + first, (size_t) (numSamples - first) * sizeof (float));
+    copySamples (recorded.data() + recordWrite, input, first);
+    copySamples (recorded.data(), input + first, numSamples - first);
     recordWrite = (recordWrite + numSamples) & recordMask;
 }
 
