@@ -10,17 +10,17 @@
 
 namespace
 {
-using tonvik::dsp::anyMagnitudeAbove;
 using tonvik::dsp::anyMagnitudeAbovePortable;
+using tonvik::dsp::widestMagnitudeScan;
 
 using Scan = std::function<bool (const float* const*, int, int, float)>;
 
 TEST (ThresholdScan, FindsOneSampleAboveTheThresholdOrNaNAnywhereInEitherChannel)
 {
-    // Both scans (the dispatched one takes the widest vectors here) against the plain test, with
+    // Both scans (the widest one on this processor, and the portable one) against the plain test, with
     // one sample just at, just beside or far from the threshold, at every place of blocks whose
     // lengths cover the vector steps and the samples left after them.
-    const std::pair<const char*, Scan> scans[] = { { "dispatched", anyMagnitudeAbove }, { "portable", anyMagnitudeAbovePortable } };
+    const std::pair<const char*, Scan> scans[] = { { "widest", widestMagnitudeScan() }, { "portable", anyMagnitudeAbovePortable } };
     const auto inf = std::numeric_limits<float>::infinity();
     const auto nan = std::numeric_limits<float>::quiet_NaN();
 
@@ -30,7 +30,7 @@ TEST (ThresholdScan, FindsOneSampleAboveTheThresholdOrNaNAnywhereInEitherChannel
         const float values[] = { threshold, -threshold, below, above, -above, 2.0f * threshold, inf, -inf, nan, -nan,
                                  std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max() };
 
-        for (const auto length : { 1, 7, 8, 15, 16, 17, 31, 61, 64, 100 })
+        for (const auto length : { 1, 7, 8, 15, 16, 17, 31, 32, 33, 61, 64, 100 })
             for (int place = 0; place < length; ++place)
                 for (const auto value : values)
                     for (const auto channel : { 0, 1 })
@@ -59,7 +59,7 @@ TEST (ThresholdScan, LooksOnlyAtTheSamplesAndChannelsItIsGiven)
     left[40] = 2.0f;
     right[3] = 2.0f;
     const float* channels[] = { left.data(), right.data() };
-    for (const auto& scan : { Scan (anyMagnitudeAbove), Scan (anyMagnitudeAbovePortable) })
+    for (const auto& scan : { Scan (widestMagnitudeScan()), Scan (anyMagnitudeAbovePortable) })
     {
         EXPECT_FALSE (scan (channels, 1, 40, 1.0f));
         EXPECT_TRUE (scan (channels, 1, 41, 1.0f));

@@ -38,9 +38,6 @@ int firstTailStart (int firstTail) noexcept
     return runsImmediately (firstTail) ? firstTail : 2 * firstTail;
 }
 
-/** A stage's history is its delay line and the two partitions in its windows, and a later
-    part's job lags one partition behind: once this many samples have gone through a stage,
-    nothing of what came before is left in it. */
 /** Whole chunks of a constant size copy inline, without a call into the library. */
 void copySamples (float* to, const float* from, int numSamples) noexcept
 {
@@ -52,6 +49,9 @@ void copySamples (float* to, const float* from, int numSamples) noexcept
         std::memcpy (to + i, from + i, (size_t) (numSamples - i) * sizeof (float));
 }
 
+/** A stage's history is its delay line and the two partitions in its windows, and a later
+    part's job lags one partition behind: once this many samples have gone through a stage,
+    nothing of what came before is left in it. */
 int settledAfter (const StageStorage& stage) noexcept
 {
     return (stage.getNumPartitions() + 4) * stage.getSize();
@@ -322,7 +322,8 @@ inline void PartitionedConvolution::record (const float* input, int numSamples) 
 
     const auto first = std::min (numSamples, capacity - recordWrite);
     copySamples (recorded.data() + recordWrite, input, first);
-    copySamples (recorded.data(), input + first, numSamples - first);
+    if (first < numSamples)
+        copySamples (recorded.data(), input + first, numSamples - first);
     recordWrite = (recordWrite + numSamples) & recordMask;
 }
 

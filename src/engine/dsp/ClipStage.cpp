@@ -1,7 +1,5 @@
 #include "engine/dsp/ClipStage.h"
 
-#include "engine/dsp/ThresholdScan.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -58,7 +56,7 @@ bool ClipStage::isNeutralFor (const juce::AudioBuffer<float>& buffer, int numSam
         || std::max (clipRelease.getCurrentValue(), clipRelease.getTargetValue()) > 1.0f)
         return false;
 
-    return ! anyMagnitudeAbove (buffer.getArrayOfReadPointers(), numChannels, numSamples, threshold);
+    return ! scan (buffer.getArrayOfReadPointers(), numChannels, numSamples, threshold);
 }
 
 void ClipStage::process (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels) noexcept

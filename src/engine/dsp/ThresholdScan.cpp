@@ -64,6 +64,12 @@ bool anyMagnitudeAbovePortable (const float* const* channels, int numChannels, i
 namespace
 {
 #if TONVIK_SCAN_AVX2
+__attribute__ ((target ("avx2"))) __m256i marksAvx2 (const float* x, __m256i mask, __m256i offset) noexcept
+{
+    const auto a = _mm256_and_si256 (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (x)), mask);
+    return _mm256_add_epi32 (a, offset);
+}
+
 __attribute__ ((target ("avx2"))) bool anyAboveAvx2 (const float* const* channels, int numChannels, int numSamples,
                                                     float threshold) noexcept
 {
@@ -76,29 +82,27 @@ __attribute__ ((target ("avx2"))) bool anyAboveAvx2 (const float* const* channel
     {
         const auto* x = channels[ch];
         int i = 0;
-        for (; i + 16 <= numSamples; i += 16)
+        for (; i + 32 <= numSamples; i += 32)
         {
-            const auto a = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (x + i));
-            const auto b = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (x + i + 8));
-            marks = _mm256_or_si256 (marks, _mm256_or_si256 (_mm256_add_epi32 (_mm256_and_si256 (a, mask), offset),
-                                                             _mm256_add_epi32 (_mm256_and_si256 (b, mask), offset)));
+            const auto low = _mm256_or_si256 (marksAvx2 (x + i, mask, offset), marksAvx2 (x + i + 8, mask, offset));
+            const auto high = _mm256_or_si256 (marksAvx2 (x + i + 16, mask, offset), marksAvx2 (x + i + 24, mask, offset));
+            marks = _mm256_or_si256 (marks, _mm256_or_si256 (low, high));
         }
+        for (; i + 8 <= numSamples; i += 8)
+            marks = _mm256_or_si256 (marks, marksAvx2 (x + i, mask, offset));
         rest |= marksOf (x, i, numSamples, bias);
     }
     return _mm256_movemask_ps (_mm256_castsi256_ps (marks)) != 0 || (rest & topBit) != 0;
 }
 #endif
-
-using Scan = bool (*) (const float* const*, int, int, float) noexcept;
 } // namespace
 
-bool anyMagnitudeAbove (const float* const* channels, int numChannels, int numSamples, float threshold) noexcept
+MagnitudeScan widestMagnitudeScan() noexcept
 {
 #if TONVIK_SCAN_AVX2
-    static const Scan scan = __builtin_cpu_supports ("avx2") ? anyAboveAvx2 : anyMagnitudeAbovePortable;
-    return scan (channels, numChannels, numSamples, threshold);
-#else
-    return anyMagnitudeAbovePortable (channels, numChannels, numSamples, threshold);
+    if (__builtin_cpu_supports ("avx2"))
+        return anyAboveAvx2;
 #endif
+    return anyMagnitudeAbovePortable;
 }
 } // namespace tonvik::dsp
