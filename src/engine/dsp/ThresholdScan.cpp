@@ -77,7 +77,6 @@ __attribute__ ((target ("avx2"))) bool anyAboveAvx2 (const float* const* channel
     const auto mask = _mm256_set1_epi32 ((int) magnitudeMask);
     const auto offset = _mm256_set1_epi32 ((int) bias);
     auto marks = _mm256_setzero_si256();
-    uint32_t rest = 0;
     for (int ch = 0; ch < numChannels; ++ch)
     {
         const auto* x = channels[ch];
@@ -90,9 +89,15 @@ __attribute__ ((target ("avx2"))) bool anyAboveAvx2 (const float* const* channel
         }
         for (; i + 8 <= numSamples; i += 8)
             marks = _mm256_or_si256 (marks, marksAvx2 (x + i, mask, offset));
-        rest |= marksOf (x, i, numSamples, bias);
+        if (i < numSamples)
+        {
+            // The last few samples; the lanes beyond them load as 0, below any threshold.
+            const auto lanes = _mm256_cmpgt_epi32 (_mm256_set1_epi32 (numSamples - i), _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7));
+            const auto last = _mm256_castps_si256 (_mm256_maskload_ps (x + i, lanes));
+            marks = _mm256_or_si256 (marks, _mm256_add_epi32 (_mm256_and_si256 (last, mask), offset));
+        }
     }
-    return _mm256_movemask_ps (_mm256_castsi256_ps (marks)) != 0 || (rest & topBit) != 0;
+    return _mm256_movemask_ps (_mm256_castsi256_ps (marks)) != 0;
 }
 #endif
 } // namespace
