@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -529,4 +531,37 @@ TEST (OutputStage, TheClipStageSkipsOnlyBlocksItWouldLeaveAsTheyAre)
             ASSERT_EQ (skipping[ch], everything[ch]) << c.loud << " channel " << ch;
         }
     }
+}
+
+TEST (OutputStage, TheClipStageRunsOnEveryBlockWithASampleAboveTheThreshold)
+{
+    // One sample at or beside the threshold, or not finite, anywhere in a block of either channel
+    // (also in a block whose length is no multiple of the stage's step); every other sample quiet.
+    const auto above = std::nextafter (ClipStage::threshold, 2.0f);
+    const auto inf = std::numeric_limits<float>::infinity();
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const std::pair<float, bool> values[] = { { ClipStage::threshold, false }, { -ClipStage::threshold, false },
+                                              { std::numeric_limits<float>::denorm_min(), false },
+                                              { above, true }, { -above, true }, { 1.0e30f, true }, { inf, true },
+                                              { -inf, true }, { nan, true }, { -nan, true } };
+
+    for (const auto blockLength : { 64, 61, 7 })
+        for (const auto& [value, runs] : values)
+            for (const auto place : { 0, 5, 15, 16, 47, 50, 60, 63 })
+                for (const auto channel : { 0, 1 })
+                {
+                    if (place >= blockLength)
+                        continue;
+                    ClipStage stage;
+                    stage.prepare (rate, ClipStage::safe);
+                    std::vector<Signal> channels { makeWhiteNoise (blockLength, 0.05, 41), makeWhiteNoise (blockLength, 0.05, 42) };
+                    channels[(size_t) channel][(size_t) place] = value;
+                    processInBlocks (channels, blockLength, [&] (juce::AudioBuffer<float>& block, int)
+                    {
+                        stage.setBlockTargets (ClipStage::safe, (float) rate);
+                        stage.process (block, block.getNumSamples(), block.getNumChannels());
+                    });
+                    EXPECT_EQ (stage.getBlocksRun(), runs ? 1u : 0u)
+                        << value << " at " << place << " of " << blockLength << " on channel " << channel;
+                }
 }

@@ -273,12 +273,17 @@ void CabEngine::convolve (const std::array<CabWork, 2>& work, float* io, int num
     }
 
     // Both cabs take each partition before either goes on, so that the second finds the input
-    // spectra the first has made.
+    // spectra the first has made. A cab that only keeps its history takes it first: the cab
+    // heard alone then works in the block.
     const auto partition = slots[0].getPartitionSize(); // a power of two
     for (int done = 0; done < numSamples;)
     {
         const auto n = partition > 0 ? std::min (numSamples - done, partition - (int) (transforms.now() & (partition - 1)))
                                      : numSamples - done;
+        for (size_t c = 0; c < 2; ++c)
+            if (work[c] == CabWork::keepHistory)
+                slots[c].keepHistory (io + done, n);
+
         for (size_t c = 0; c < 2; ++c)
         {
             if (work[c] == CabWork::run)
@@ -286,10 +291,6 @@ void CabEngine::convolve (const std::array<CabWork, 2>& work, float* io, int num
                 float* channels[] = { buffers[c] + done };
                 juce::dsp::AudioBlock<float> block (channels, 1, (size_t) n);
                 slots[c].process (juce::dsp::ProcessContextReplacing<float> (block));
-            }
-            else if (work[c] == CabWork::keepHistory)
-            {
-                slots[c].keepHistory (io + done, n);
             }
         }
         transforms.advance (n);
@@ -374,14 +375,14 @@ float mixSample (float dry, float wet1, float wet2, const MixWeights& w) noexcep
 }
 } // namespace
 
-bool CabEngine::playsOneCabAlone (int c) const noexcept
+bool CabEngine::playsOneCabAlone (int c, bool otherSilencedByBlend) const noexcept
 {
     // Settled, with the other cab off or silenced by the blend: its weight and the wet share
     // are exactly 1, the other cab's weight exactly 0.
     const auto& own = powerSmoother[(size_t) c];
     const auto& other = powerSmoother[(size_t) (1 - c)];
     return skipsInaudibleWork && ! blendRamp.isSmoothing() && ! own.isSmoothing() && own.getCurrentValue() == 1.0f
-        && ! other.isSmoothing() && (other.getCurrentValue() == 0.0f || isSilencedByBlend (1 - c));
+        && ! other.isSmoothing() && (other.getCurrentValue() == 0.0f || otherSilencedByBlend);
 }
 
 void CabEngine::mix (float* io, int numSamples, int aloneCab, int inBlockCab) noexcept
@@ -423,13 +424,14 @@ void CabEngine::mix (float* io, int numSamples, int aloneCab, int inBlockCab) no
     sanitiseBlock (io, numSamples, outputSampleLimit);
 }
 
-bool CabEngine::isSilencedByBlend (int c) const noexcept
+std::array<bool, 2> CabEngine::silencedByBlend() const noexcept
 {
     // With both cabs fully on, a settled blend at one end gives the other cab a weight of exactly 0.
-    const auto& other = powerSmoother[(size_t) (1 - c)];
-    const auto silentEnd = c == 0 ? 1.0f : 0.0f;
-    return ! blendRamp.isSmoothing() && blendRamp.getCurrentValue() == silentEnd
-        && ! other.isSmoothing() && other.getCurrentValue() == 1.0f;
+    if (blendRamp.isSmoothing())
+        return { { false, false } };
+    const auto blend = blendRamp.getCurrentValue();
+    const auto fullyOn = [this] (size_t c) { return ! powerSmoother[c].isSmoothing() && powerSmoother[c].getCurrentValue() == 1.0f; };
+    return { { blend == 1.0f && fullyOn (1), blend == 0.0f && fullyOn (0) } };
 }
 
 /** The work a cab needs in this block; every skip of the cab path is decided here.
@@ -442,13 +444,13 @@ bool CabEngine::isSilencedByBlend (int c) const noexcept
       their own while the delay stays at 0 and the level and polarity do not move; otherwise it
       runs as if heard.
     - Within a running cab, a delay settled at 0 skips its delay line (see delayWithRamp). */
-CabEngine::CabWork CabEngine::workFor (int c) const noexcept
+CabEngine::CabWork CabEngine::workFor (int c, bool silenced) const noexcept
 {
     const auto& power = powerSmoother[(size_t) c];
     if (power.getTargetValue() <= 0.5f && ! power.isSmoothing())
         return CabWork::idle;
 
-    if (! skipsInaudibleWork || ! isSilencedByBlend (c))
+    if (! skipsInaudibleWork || ! silenced)
         return CabWork::run;
 
     const auto& delay = delayMs[(size_t) c];
@@ -491,10 +493,11 @@ void CabEngine::process (juce::dsp::AudioBlock<float> block, const CabParamSnaps
     blendInitialised = true;
 
     // 2.-4. Each cab into its scratch buffer: run, or keep its state while it is not heard.
+    const auto silenced = silencedByBlend();
     std::array<CabWork, 2> work;
     for (size_t c = 0; c < 2; ++c)
     {
-        work[c] = workFor ((int) c);
+        work[c] = workFor ((int) c, silenced[c]);
         auto& wasIdle = cabIdle[c];
 
         // Back from off: start from silence, not from the tail of long ago.
@@ -507,9 +510,9 @@ void CabEngine::process (juce::dsp::AudioBlock<float> block, const CabParamSnaps
         wasIdle = work[c] == CabWork::idle;
     }
 
-    // A cab heard alone works in the block itself while the other cab takes none of the input.
-    const auto aloneCab = playsOneCabAlone (0) ? 0 : playsOneCabAlone (1) ? 1 : -1;
-    const auto inBlockCab = aloneCab >= 0 && work[(size_t) (1 - aloneCab)] == CabWork::idle ? aloneCab : -1;
+    // A cab heard alone works in the block itself unless the other cab runs too.
+    const auto aloneCab = playsOneCabAlone (0, silenced[1]) ? 0 : playsOneCabAlone (1, silenced[0]) ? 1 : -1;
+    const auto inBlockCab = aloneCab >= 0 && work[(size_t) (1 - aloneCab)] != CabWork::run ? aloneCab : -1;
     convolve (work, io, numSamples, inBlockCab);
 
     for (int c = 0; c < 2; ++c)

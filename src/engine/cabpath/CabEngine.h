@@ -123,7 +123,7 @@ private:
         keepHistory, // blended out: only its convolution history moves on
         idle         // off: nothing runs
     };
-    CabWork workFor (int c) const noexcept;
+    CabWork workFor (int c, bool silenced) const noexcept;
 
     /** Each cab's convolution of the block: into its scratch buffer (a cab heard alone: into the
         block itself), or only into its history. */
@@ -136,8 +136,9 @@ private:
     /** The blend of the cabs and the dry input; `aloneCab` (0 or 1) is a cab heard alone, or -1,
         and `inBlockCab` the cab that convolve left in the block, or -1. */
     void mix (float* io, int numSamples, int aloneCab, int inBlockCab) noexcept;
-    bool playsOneCabAlone (int c) const noexcept;
-    bool isSilencedByBlend (int c) const noexcept;
+    bool playsOneCabAlone (int c, bool otherSilencedByBlend) const noexcept;
+    /** For each cab, whether the blend gives it a weight of exactly 0 in this block. */
+    std::array<bool, 2> silencedByBlend() const noexcept;
     void updateRoomParameters();
 
     JUCE_DECLARE_NON_COPYABLE (CabEngine)

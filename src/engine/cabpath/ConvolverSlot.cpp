@@ -629,13 +629,27 @@ void ConvolverSlot::clearProcessingState() noexcept
 
 void ConvolverSlot::keepHistory (const float* input, int numSamples) noexcept
 {
+    if (crossfading || fadeInPending || fadeInRemaining > 0 || handOver.load (std::memory_order_acquire) != nullptr)
+    {
+        keepHistoryThroughChanges (input, numSamples);
+        return;
+    }
+
+    // Nothing to take or fade: only the running engine takes the input.
+    if (auto* engine = engines[(size_t) (1 - standby)].get(); engine != nullptr && hasEngine.load (std::memory_order_relaxed))
+        engine->keepHistory (input, numSamples);
+}
+
+void ConvolverSlot::keepHistoryThroughChanges (const float* input, int numSamples) noexcept
+{
     if (! crossfading)
         takeHandOver();
 
     if (! hasEngine.load (std::memory_order_relaxed))
         return;
 
-    startFadeInIfPending();
+    if (fadeInPending)
+        startFadeInIfPending();
 
     auto* oldEngine = engines[(size_t) (1 - standby)].get();
     if (crossfading)
@@ -659,7 +673,8 @@ void ConvolverSlot::keepHistory (const float* input, int numSamples) noexcept
         oldEngine->keepHistory (input, numSamples);
     }
 
-    applyFadeIn (nullptr, numSamples);
+    if (fadeInRemaining > 0)
+        applyFadeIn (nullptr, numSamples);
 }
 
 void ConvolverSlot::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept

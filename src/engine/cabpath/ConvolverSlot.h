@@ -155,6 +155,8 @@ private:
     void applyFadeIn (float* samples, int numSamples) noexcept;
     void processCrossfade (juce::dsp::AudioBlock<float>& block) noexcept;
     void advanceCrossfade (int numSamples) noexcept;
+    /** keepHistory while an engine waits, crossfades or fades in. */
+    void keepHistoryThroughChanges (const float* input, int numSamples) noexcept;
 
     //==============================================================================
     // What the audio thread reads in every block (process and hasPendingWork): one cache line.

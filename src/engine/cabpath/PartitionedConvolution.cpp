@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace
@@ -35,6 +36,17 @@ bool runsImmediately (int firstTail) noexcept
 int firstTailStart (int firstTail) noexcept
 {
     return runsImmediately (firstTail) ? firstTail : 2 * firstTail;
+}
+
+/** Whole chunks of a constant size copy inline, without a call into the library. */
+void copySamples (float* to, const float* from, int numSamples) noexcept
+{
+    constexpr int chunk = 16;
+    int i = 0;
+    for (; i + chunk <= numSamples; i += chunk)
+        std::memcpy (to + i, from + i, chunk * sizeof (float));
+    if (i < numSamples)
+        std::memcpy (to + i, from + i, (size_t) (numSamples - i) * sizeof (float));
 }
 
 /** A stage's history is its delay line and the two partitions in its windows, and a later
@@ -135,7 +147,7 @@ void PartitionedConvolution::detach() noexcept
     sharing.live = false;
 }
 
-void PartitionedConvolution::followChannel (int numSamples, bool transforms) noexcept
+inline void PartitionedConvolution::followChannel (int numSamples, bool transforms) noexcept
 {
     const auto now = sharing.exchange->now();
     if (restartPending)
@@ -298,21 +310,21 @@ void PartitionedConvolution::keepHistory (const float* input, int numSamples) no
         takeIntoHistory (input, numSamples);
 }
 
-void PartitionedConvolution::record (const float* input, int numSamples) noexcept
+inline void PartitionedConvolution::record (const float* input, int numSamples) noexcept
 {
+    deferred += numSamples;
     const auto capacity = recordMask + 1;
     if (numSamples > capacity)
     {
-        deferred += numSamples - capacity;
         input += numSamples - capacity;
         numSamples = capacity;
     }
 
     const auto first = std::min (numSamples, capacity - recordWrite);
-    std::copy (input, input + first, recorded.begin() + recordWrite);
-    std::copy (input + first, input + numSamples, recorded.begin());
+    copySamples (recorded.data() + recordWrite, input, first);
+    if (first < numSamples)
+        copySamples (recorded.data(), input + first, numSamples - first);
     recordWrite = (recordWrite + numSamples) & recordMask;
-    deferred += numSamples;
 }
 
 void PartitionedConvolution::catchUp() noexcept

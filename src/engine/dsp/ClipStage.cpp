@@ -56,17 +56,7 @@ bool ClipStage::isNeutralFor (const juce::AudioBuffer<float>& buffer, int numSam
         || std::max (clipRelease.getCurrentValue(), clipRelease.getTargetValue()) > 1.0f)
         return false;
 
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        const auto* x = buffer.getReadPointer (ch);
-        int above = 0; // NaN counts as above
-        for (int i = 0; i < numSamples; ++i)
-            above += std::abs (x[i]) <= threshold ? 0 : 1;
-        if (above > 0)
-            return false;
-    }
-
-    return true;
+    return ! scan (buffer.getArrayOfReadPointers(), numChannels, numSamples, threshold);
 }
 
 void ClipStage::process (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels) noexcept

@@ -7,6 +7,7 @@
 // sanitiser.
 
 #include "engine/dsp/LinearRamp.h"
+#include "engine/dsp/ThresholdScan.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -46,5 +47,6 @@ private:
     LinearRamp clipMix, clipRelease;
     uint64_t blocksRun = 0;
     bool skipsNeutralBlocks = true;
+    MagnitudeScan scan = widestMagnitudeScan();
 };
 } // namespace tonvik::dsp
