@@ -7,6 +7,8 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 "$TONVIK_ROOT/scripts/install-deps.sh"
+# The three builds take about 4 GB in the clone: shown, so that a run that ends on a full disk says so.
+echo "Free space beside the builds: $(df -h --output=avail "$TONVIK_ROOT" | tail -1 | tr -d ' ')"
 
 # Twice as many test processes as cores: the windowed tests spend most of their
 # time waiting for their X server and the message loop, not computing. A failing
