@@ -23,6 +23,25 @@ constexpr const char* defaultPresetName = "Factory/Default";
 
 
 
+/** Whether writing `a` gives the same text as writing `b`: values compared as the text they
+    are written as, so that "1.00" or "-.0" read from a block does not pass for 1.0 or 0.0. */
+bool writesTheSameText (const juce::ValueTree& a, const juce::ValueTree& b)
+{
+    if (a.getType() != b.getType() || a.getNumProperties() != b.getNumProperties()
+        || a.getNumChildren() != b.getNumChildren())
+        return false;
+    for (int i = 0; i < a.getNumProperties(); ++i)
+    {
+        const auto name = a.getPropertyName (i);
+        if (b.getPropertyName (i) != name || a[name].toString() != b[name].toString())
+            return false;
+    }
+    for (int i = 0; i < a.getNumChildren(); ++i)
+        if (! writesTheSameText (a.getChild (i), b.getChild (i)))
+            return false;
+    return true;
+}
+
 /** One slot while a block is read. */
 struct SlotRestoreState
 {
@@ -169,7 +188,7 @@ bool TonvikAudioProcessor::restoreStateUnguarded (const void* data, int sizeInBy
         stripTransientStateProps (tree);
 
         // Written out again only when the check changed it: the largest slots take long to write.
-        if (! tree.isEquivalentTo (stored))
+        if (! writesTheSameText (tree, stored))
         {
             blob.reset();
             if (auto normalised = tree.createXml())

@@ -1,4 +1,5 @@
 #include "SlotFixture.h"
+#include "state/ParameterTreeChecks.h"
 #include "state/TaggedXmlBlock.h"
 #include "state/Utf8Check.h"
 #include "state/XmlParserGuard.h"
@@ -386,6 +387,37 @@ TEST_F (HostState, SlotTreesAreStoredNormalised)
 
     EXPECT_FLOAT_EQ (plain ("push"), 12.0f);
     EXPECT_FLOAT_EQ (plain ("bypassOn"), 1.0f) << "the bypass comes from the block, not from the slot";
+}
+
+TEST_F (HostState, ASlotWhoseValuesAreWrittenOtherwiseIsStoredInTheFormItIsSavedIn)
+{
+    // Each text reads as the value the slot already holds; the stored slot must still be the
+    // text the plug-in writes, not the one it was given.
+    const struct { const char* id; const char* text; } cases[] = {
+        { "monoStereoMode", "-.0" }, { "cab1On", "1.00" }, { "size", "+0.0" },
+        { "cab1Index", "5e0" }, { "eq60", "2.50" }, { "cabBlend", "0." },
+    };
+    const auto donorSlot = treeOfBlob (donor.slotBlobs[0]);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + "=" + c.text);
+        auto slot = donorSlot.createCopy();
+        auto param = slot.getChildWithProperty ("id", c.id);
+        ASSERT_TRUE (param.isValid());
+        ASSERT_EQ ((double) param["value"], juce::String (c.text).getDoubleValue());
+        param.setProperty ("value", c.text, nullptr);
+        restore (edited ([&] (juce::XmlElement& root)
+        {
+            setText (*childOf (root, "STATE_A"), taggedBlock (*slot.createXml()).toBase64Encoding());
+        }));
+
+        ASSERT_TRUE (processor.isStateA.load());
+        const auto stored = treeOfBlob (processor.slotBlobs[0]);
+        auto normalised = stored.createCopy();
+        ASSERT_TRUE (tonvik::state::normaliseStateTree (normalised, processor.apvts, { "bypassOn" }));
+        EXPECT_EQ (stored.toXmlString(), normalised.toXmlString());
+        EXPECT_NE (stored.getChildWithProperty ("id", c.id)["value"].toString(), juce::String (c.text));
+    }
 }
 
 TEST_F (HostState, BaselineTextsThatCannotBeUsedGiveACleanBaselineFromTheSlot)
