@@ -36,6 +36,12 @@ bool TonvikAudioProcessor::roomInUse() const noexcept
     return mix.isSmoothing() || mix.getTargetValue() > 1.0e-6f;
 }
 
+void TonvikAudioProcessor::setInstancePhase (int step) noexcept
+{
+    for (auto& engine : cabEngines)
+        engine.setInstancePhase (step);
+}
+
 void TonvikAudioProcessor::setSkipsInaudibleWork (bool shouldSkip) noexcept
 {
     skipsInaudibleWork = shouldSkip;

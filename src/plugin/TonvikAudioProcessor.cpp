@@ -5,8 +5,19 @@
 #include "resources/FactoryIRs.h"
 #include "engine/ParameterLayout.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+
+namespace
+{
+/** Each instance made in this process takes the next of four tail places. */
+int nextInstancePhase() noexcept
+{
+    static std::atomic<int> instancesMade { 0 };
+    return instancesMade.fetch_add (1, std::memory_order_relaxed) & 3;
+}
+} // namespace
 
 TonvikAudioProcessor::TonvikAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -63,6 +74,7 @@ TonvikAudioProcessor::TonvikAudioProcessor()
         // Four convolvers, four quarters: their long tails finish in different blocks.
         engine.setTailPhases (2 * (int) e);
     }
+    setInstancePhase (nextInstancePhase());
 
     bindUserLibraryHooks();
 

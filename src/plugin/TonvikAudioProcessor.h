@@ -183,6 +183,11 @@ public:
     void setSkipsInaudibleWork (bool shouldSkip) noexcept;
     bool skipsInaudibleWork = true;
 
+    /** The place (0 to 3) this instance's long convolution stages take in their period, so that
+        many instances do not all finish theirs in the same block; each instance takes the next
+        one when made. Before prepareToPlay; for comparing two instances sample for sample. */
+    void setInstancePhase (int step) noexcept;
+
     /** Longest wait in prepareToPlay for user-IR jobs; later results arrive with the timer. */
     static constexpr int maxPrepareJobWaitMs = 2000;
 

@@ -273,6 +273,7 @@ TEST (InaudibleWork, OutputEqualsTheChainThatRunsEverything)
             if (c.unmudThreshold < 0.0f)
                 f.set ("unmudThresh", c.unmudThreshold);
             f.processor->setSkipsInaudibleWork (skips);
+            f.processor->setInstancePhase (0); // the renders are compared sample for sample
             f.prepare();
 
             auto input = testInput (fs, length, c.level);

@@ -100,11 +100,12 @@ TEST_P (ConvolutionNull, OutputNullsAgainstOfflineConvolution)
     const auto input = makeWhiteNoise (length, 0.1, 11);
     const auto reference = convolveOffline (input, ir.getReadPointer (0), (size_t) ir.getNumSamples());
 
-    // Four slots, one with each tail offset.
+    // Four slots, one with each tail quarter and each instance's place.
     for (int s = 0; s < 4; ++s)
     {
         ConvolverSlot slot;
         slot.setTailPhase (s);
+        slot.setInstancePhase ((s + 1) % 4);
         slot.setBank (&bank);
         slot.prepare ({ c.rate, (juce::uint32) c.preparedBlock, 1 });
         if (c.factoryIR.empty())

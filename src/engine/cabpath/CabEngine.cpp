@@ -49,6 +49,12 @@ void CabEngine::setTailPhases (int first) noexcept
     slots[1].setTailPhase (first + 1);
 }
 
+void CabEngine::setInstancePhase (int step) noexcept
+{
+    for (auto& slot : slots)
+        slot.setInstancePhase (step);
+}
+
 void CabEngine::setFactoryCatalogue (const std::vector<FactoryIR>& catalogue) noexcept
 {
     for (auto& slot : slots)

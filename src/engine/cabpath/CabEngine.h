@@ -49,6 +49,9 @@ public:
         every smaller stage still runs in step and shares its input spectra; before prepare. */
     void setTailPhases (int first) noexcept;
 
+    /** Gives both slots the instance phase `step` (see ConvolverSlot::setInstancePhase); before prepare. */
+    void setInstancePhase (int step) noexcept;
+
     void setFactoryCatalogue (const std::vector<FactoryIR>& catalogue) noexcept;
 
     /** With false, a cab that cannot be heard is still convolved and a zero delay still runs

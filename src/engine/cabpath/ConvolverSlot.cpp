@@ -2,6 +2,7 @@
 
 #include "engine/cabpath/IRPreparation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -246,12 +247,19 @@ bool ConvolverSlot::isReadyToBuild() const noexcept
 
 int ConvolverSlot::tailOffsetFor (const Engine& engine) const noexcept
 {
-    // Shorter tails finish in calls that cost too little to be worth spreading.
-    if (engine.getTailPeriod() < minimumStaggeredTailPeriod)
+    // Whole partitions keep host blocks aligned.
+    const auto partitions = partitionSize > 0 ? engine.getTailPeriod() / partitionSize : 0;
+    if (partitions <= 1)
         return 0;
 
-    const auto quarter = engine.getTailPeriod() / 4 * tailQuarter;
-    return quarter / partitionSize * partitionSize; // whole partitions keep host blocks aligned
+    // Within one instance, shorter tails finish in calls that cost too little to be worth
+    // spreading; across many instances they add up, so each instance takes its own place.
+    if (engine.getTailPeriod() < minimumStaggeredTailPeriod)
+        return instanceStep * std::max (1, partitions / 4) % partitions * partitionSize;
+
+    const auto quarter = engine.getTailPeriod() / 4 * tailQuarter / partitionSize;
+    const auto between = instanceStep * std::max (1, partitions / 16);
+    return (quarter + between) % partitions * partitionSize;
 }
 
 std::unique_ptr<ConvolverSlot::Engine> ConvolverSlot::makeEngine (juce::AudioBuffer<float>&& ir, double irSampleRate)

@@ -101,6 +101,11 @@ public:
         quarter before prepare; 0 when never set. */
     void setTailPhase (int quarter) noexcept { tailQuarter = quarter & 3; }
 
+    /** Which of four places (0 to 3) between those quarters this slot's engines are moved by
+        besides, so that the tails of many plug-in instances do not all finish in the same
+        host block; every slot of one instance gets the same. 0 when never set. */
+    void setInstancePhase (int step) noexcept { instanceStep = step & 3; }
+
     /** The channel whose engines share their input spectra with this slot's; before prepare. */
     void shareTransformsThrough (TransformExchange* channel) noexcept { exchange = channel; }
 
@@ -197,6 +202,7 @@ private:
     int partitionSize = 0;
 
     int tailQuarter = 0;
+    int instanceStep = 0;
     TransformExchange* exchange = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (ConvolverSlot)
