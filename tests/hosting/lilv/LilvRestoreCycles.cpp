@@ -364,8 +364,9 @@ std::string withUserIRsGone (const std::string& stateText)
         return document.empty() ? document : textFromBlock (blockFromXml (document));
     });
 }
-/** Whether an instance that restores `stateText` (cab 1 = 7) tells the host, within seconds, of
-    another cab 1: the message thread's callback that the cycles free the instance against. */
+/** Whether an instance that restores `stateText` (cab 1 = 7) tells the host of another cab 1:
+    the message thread's callback that the cycles free the instance against. The bound only
+    catches "never": under ThreadSanitizer on a busy machine the callback once took over 10 s. */
 bool restoredStateSetsTheCabBack (Host& host, const std::string& stateText)
 {
     Instance instance (host);
@@ -382,7 +383,7 @@ bool restoredStateSetsTheCabBack (Host& host, const std::string& stateText)
     const auto intType = host.urids.map (LV2_ATOM__Int);
     const auto floatType = host.urids.map (LV2_ATOM__Float);
     const auto cabChoice = host.urids.map ((std::string (pluginUri) + ":cab1Index").c_str());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (90);
     bool told = false;
     while (! told && std::chrono::steady_clock::now() < deadline)
     {
