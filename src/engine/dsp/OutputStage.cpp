@@ -62,11 +62,23 @@ void OutputStage::process (juce::AudioBuffer<float>& buffer, int numSamples, int
 
     const auto on = std::isfinite (cabsOn) ? std::clamp (cabsOn, 0.0f, 1.0f) : 0.0f;
     setRampTarget (makeupGain, 1.0f + (makeupGainMax - 1.0f) * on);
-    applyBlockRamp (makeupGain, buffer, samples, channels);
 
-    pushSize.process (buffer, samples, channels);
-    applyBlockRamp (outputGainRamp, buffer, samples, channels);
-    sanitiseSamples (buffer, channels, samples);
+    // Settled gains around an idle PUSH/SIZE: both gains and the sanitiser in one pass, with
+    // the same roundings as the stages one after another. A gain of 0 clears the samples there.
+    const auto gainsSettled = ! makeupGain.isSmoothing() && ! outputGainRamp.isSmoothing()
+                              && makeupGain.getCurrentValue() != 0.0f && outputGainRamp.getCurrentValue() != 0.0f;
+    if (gainsSettled && pushSize.skipsBlock (samples))
+    {
+        for (int ch = 0; ch < channels; ++ch)
+            scaleAndSanitise (buffer.getWritePointer (ch), samples, makeupGain.getCurrentValue(), outputGainRamp.getCurrentValue());
+    }
+    else
+    {
+        applyBlockRamp (makeupGain, buffer, samples, channels);
+        pushSize.process (buffer, samples, channels);
+        applyBlockRamp (outputGainRamp, buffer, samples, channels);
+        sanitiseSamples (buffer, channels, samples);
+    }
     pushSize.applyTrim (buffer, samples, channels);
     clip.process (buffer, samples, channels);
     bypass.process (buffer, dry, samples, channels);

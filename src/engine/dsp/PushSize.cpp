@@ -77,25 +77,33 @@ void PushSize::resetSizeFilters (int channel) noexcept
         (*filters)[(size_t) channel].reset();
 }
 
+bool PushSize::skipsBlock (int numSamples) noexcept
+{
+    blockPushTarget = pushTarget();
+    blockSizeTarget = sizeTarget();
+    setRampTarget (pushRamp, blockPushTarget);
+    setRampTarget (sizeRamp, blockSizeTarget);
+    setRampTarget (sizeTrim, trimFromDb (trimDbFor (blockSizeTarget)));
+
+    const auto pushActive = blockPushTarget > 0.0f || pushRamp.getCurrentValue() > 0.0f || pushRamp.isSmoothing();
+    const auto sizeActive = blockSizeTarget > 0.0f || sizeRamp.getCurrentValue() > 0.0f || sizeRamp.isSmoothing();
+    if (pushActive || sizeActive)
+        return false;
+
+    pushRamp.skip (numSamples);
+    sizeRamp.setCurrentAndTargetValue (sizeRamp.getTargetValue());
+    return true;
+}
+
 void PushSize::process (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels) noexcept
 {
-    const auto pTarget = pushTarget();
-    const auto sTarget = sizeTarget();
-    setRampTarget (pushRamp, pTarget);
-    setRampTarget (sizeRamp, sTarget);
-    setRampTarget (sizeTrim, trimFromDb (trimDbFor (sTarget)));
+    if (skipsBlock (numSamples))
+        return;
 
     const auto pushRamping = pushRamp.isSmoothing();
     const auto sizeRamping = sizeRamp.isSmoothing();
-    const auto pushActive = pTarget > 0.0f || pushRamp.getCurrentValue() > 0.0f || pushRamping;
-    const auto sizeActive = sTarget > 0.0f || sizeRamp.getCurrentValue() > 0.0f || sizeRamping;
-
-    if (! pushActive && ! sizeActive)
-    {
-        pushRamp.skip (numSamples);
-        sizeRamp.setCurrentAndTargetValue (sizeRamp.getTargetValue());
-        return;
-    }
+    const auto pushActive = blockPushTarget > 0.0f || pushRamp.getCurrentValue() > 0.0f || pushRamping;
+    const auto sizeActive = blockSizeTarget > 0.0f || sizeRamp.getCurrentValue() > 0.0f || sizeRamping;
 
     ++blocksRun;
 

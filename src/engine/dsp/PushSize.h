@@ -33,6 +33,10 @@ public:
         channels. Skipped entirely while both are at 0 and settled. */
     void process (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels) noexcept;
 
+    /** Sets the block's targets. True while PUSH and SIZE are at 0 and settled: their ramps
+        move on by `numSamples` and the block is left as it is, as process would leave it. */
+    bool skipsBlock (int numSamples) noexcept;
+
     /** SIZE's trim, 10^(−1.5 × amount / 20), where amount is half the SIZE fraction. */
     void applyTrim (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels) noexcept;
 
@@ -48,6 +52,7 @@ private:
     Pow10Cache trimFromDb;
     LinearRamp pushRamp, sizeRamp, sizeTrim;
     std::array<DoubleBiquad, 2> sizeLowpass150, sizePeak65, sizePeak71, sizePeak5k;
+    float blockPushTarget = 0.0f, blockSizeTarget = 0.0f;
     uint64_t blocksRun = 0;
 };
 } // namespace tonvik::dsp
