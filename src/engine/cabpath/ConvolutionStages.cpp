@@ -85,7 +85,8 @@ void StageStorage::accumulate (float* accRe, float* accIm, int newestSlot, int f
         return;
     }
 
-    const auto slotOf = [this, newestSlot] (int j) { return (newestSlot - j + numPartitions) % numPartitions; };
+    // j < numPartitions: one wrap at most (no division in the block's path).
+    const auto slotOf = [this, newestSlot] (int j) { const auto slot = newestSlot - j; return slot < 0 ? slot + numPartitions : slot; };
     auto j = from;
     for (; j + 1 < from + count; j += 2)
     {
@@ -126,7 +127,7 @@ void ImmediateStage::keepHistory (const float* in, int numSamples, int position)
     std::memcpy (w, w + size, (size_t) size * sizeof (float));
     std::memset (w + size, 0, (size_t) size * sizeof (float));
     filled = std::min (filled + 1, numPartitions - 1);
-    current = (current + 1) % numPartitions;
+    current = current + 1 < numPartitions ? current + 1 : 0;
     olderStale = true;
 }
 
@@ -165,7 +166,7 @@ const float* ImmediateStage::process (const float* in, float* out, int numSample
     std::memcpy (w, w + size, (size_t) size * sizeof (float));
     std::memset (w + size, 0, (size_t) size * sizeof (float));
     filled = std::min (filled + 1, numPartitions - 1);
-    current = (current + 1) % numPartitions;
+    current = current + 1 < numPartitions ? current + 1 : 0;
     accumulate (olderRe, olderIm, current, 1, filled, true);
     return w + position;
 }
@@ -303,7 +304,7 @@ void DelayedStage::runStep (int step) noexcept
 
     if (step == 0)
     {
-        newest = (newest + 1) % numPartitions;
+        newest = newest + 1 < numPartitions ? newest + 1 : 0;
         transformInto (immediate ? window.data() : jobWindow.data(), newest, jobHeld);
         filled = std::min (filled + 1, numPartitions);
         jobPartitions = filled;

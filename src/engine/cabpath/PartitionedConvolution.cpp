@@ -27,6 +27,14 @@ constexpr int largestTailPartition = 16384;
 // than two, which halves the head before it.
 constexpr int largestImmediatePartition = 1024;
 
+/** `position` (never negative) within a partition or period, which are powers of two: a mask
+    rather than a division in the block's path. */
+inline int placeWithin (int position, int powerOfTwo) noexcept
+{
+    jassert (juce::isPowerOfTwo (powerOfTwo) && position >= 0);
+    return position & (powerOfTwo - 1);
+}
+
 bool runsImmediately (int firstTail) noexcept
 {
     return firstTail <= largestImmediatePartition;
@@ -291,7 +299,7 @@ void PartitionedConvolution::process (const juce::dsp::AudioBlock<float>& block)
         followChannel (numSamples, true);
     for (int done = 0; done < numSamples;)
     {
-        const auto n = juce::jmin (numSamples - done, partitionSize - position % partitionSize);
+        const auto n = juce::jmin (numSamples - done, partitionSize - placeWithin (position, partitionSize));
         processPiece (samples + done, n);
         done += n;
     }
@@ -367,11 +375,11 @@ void PartitionedConvolution::takeIntoHistory (const float* input, int numSamples
 {
     for (int done = 0; done < numSamples;)
     {
-        const auto n = juce::jmin (numSamples - done, partitionSize - position % partitionSize);
-        head.keepHistory (input + done, n, position % partitionSize);
+        const auto n = juce::jmin (numSamples - done, partitionSize - placeWithin (position, partitionSize));
+        head.keepHistory (input + done, n, placeWithin (position, partitionSize));
         for (auto& tail : tails)
-            tail.keepHistory (input + done, n, position % tail.getSize());
-        position = (position + n) % period;
+            tail.keepHistory (input + done, n, placeWithin (position, tail.getSize()));
+        position = placeWithin (position + n, period);
         sharing.pieceStart += n;
         done += n;
     }
@@ -380,9 +388,9 @@ void PartitionedConvolution::takeIntoHistory (const float* input, int numSamples
 void PartitionedConvolution::processPiece (float* samples, int numSamples) noexcept
 {
     // The head keeps the piece's input before it writes its output over it.
-    const auto* input = head.process (samples, samples, numSamples, position % partitionSize);
+    const auto* input = head.process (samples, samples, numSamples, placeWithin (position, partitionSize));
     for (auto& tail : tails)
-        tail.process (input, samples, numSamples, position % tail.getSize());
-    position = (position + numSamples) % period;
+        tail.process (input, samples, numSamples, placeWithin (position, tail.getSize()));
+    position = placeWithin (position + numSamples, period);
     sharing.pieceStart += numSamples;
 }
