@@ -79,14 +79,14 @@ void PushSize::resetSizeFilters (int channel) noexcept
 
 bool PushSize::skipsBlock (int numSamples) noexcept
 {
-    blockPushTarget = pushTarget();
-    blockSizeTarget = sizeTarget();
-    setRampTarget (pushRamp, blockPushTarget);
-    setRampTarget (sizeRamp, blockSizeTarget);
-    setRampTarget (sizeTrim, trimFromDb (trimDbFor (blockSizeTarget)));
+    const auto pTarget = pushTarget();
+    const auto sTarget = sizeTarget();
+    setRampTarget (pushRamp, pTarget);
+    setRampTarget (sizeRamp, sTarget);
+    setRampTarget (sizeTrim, trimFromDb (trimDbFor (sTarget)));
 
-    const auto pushActive = blockPushTarget > 0.0f || pushRamp.getCurrentValue() > 0.0f || pushRamp.isSmoothing();
-    const auto sizeActive = blockSizeTarget > 0.0f || sizeRamp.getCurrentValue() > 0.0f || sizeRamp.isSmoothing();
+    pushActive = pTarget > 0.0f || pushRamp.getCurrentValue() > 0.0f || pushRamp.isSmoothing();
+    sizeActive = sTarget > 0.0f || sizeRamp.getCurrentValue() > 0.0f || sizeRamp.isSmoothing();
     if (pushActive || sizeActive)
         return false;
 
@@ -102,8 +102,6 @@ void PushSize::process (juce::AudioBuffer<float>& buffer, int numSamples, int nu
 
     const auto pushRamping = pushRamp.isSmoothing();
     const auto sizeRamping = sizeRamp.isSmoothing();
-    const auto pushActive = blockPushTarget > 0.0f || pushRamp.getCurrentValue() > 0.0f || pushRamping;
-    const auto sizeActive = blockSizeTarget > 0.0f || sizeRamp.getCurrentValue() > 0.0f || sizeRamping;
 
     ++blocksRun;
 

@@ -52,7 +52,7 @@ private:
     Pow10Cache trimFromDb;
     LinearRamp pushRamp, sizeRamp, sizeTrim;
     std::array<DoubleBiquad, 2> sizeLowpass150, sizePeak65, sizePeak71, sizePeak5k;
-    float blockPushTarget = 0.0f, blockSizeTarget = 0.0f;
+    bool pushActive = false, sizeActive = false; // in this block, set by skipsBlock
     uint64_t blocksRun = 0;
 };
 } // namespace tonvik::dsp
