@@ -10,7 +10,8 @@
 // "pages" one line per 4 KB page of it (the TLB and the core's own caches, not the last level),
 // "huge" every line on 2 MB pages where the kernel gives them (the caches, few TLB entries),
 // "lines-data" as "lines" with every resident writable page but the eviction's read again after
-// it (data warm, code cold), "sleep" sleeps a block's period instead, "sleep-spinN" sleeps and
+// it (data warm, code cold), "lines-code" as "lines" with the plug-in's code read again after it
+// (code in the last level, data cold), "sleep" sleeps a block's period instead, "sleep-spinN" sleeps and
 // then spins N us, "spin" spins a block's period, "none" runs back to back. --runs K runs K
 // blocks in a row after each.
 #include "BenchSettings.h"
@@ -176,6 +177,24 @@ int main (int argc, char** argv)
     // "lines-data": after the eviction, the resident pages of every writable mapping but the
     // eviction's own and the stack read again (data warm, code cold).
     std::vector<std::pair<const unsigned char*, size_t>> dataPages;
+    if (mode == "lines-code")
+    {
+        // "lines-code": after the eviction, the plug-in's executable mapping read again (code
+        // in the last level, data cold).
+        std::ifstream maps ("/proc/self/maps");
+        std::string line;
+        size_t total = 0;
+        while (std::getline (maps, line))
+        {
+            if (line.find (" r-xp") == std::string::npos || line.find ("libTonvik.so") == std::string::npos)
+                continue;
+            const auto from = std::stoull (line.substr (0, line.find ('-')), nullptr, 16);
+            const auto to = std::stoull (line.substr (line.find ('-') + 1), nullptr, 16);
+            dataPages.push_back ({ reinterpret_cast<const unsigned char*> (from), (size_t) (to - from) });
+            total += to - from;
+        }
+        std::printf ("code %zu kB\n", total / 1024);
+    }
     if (mode == "lines-data")
     {
         std::ifstream maps ("/proc/self/maps");
