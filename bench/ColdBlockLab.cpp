@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -81,6 +82,19 @@ void prepareBlock (const std::string& mode, const unsigned char* lines, size_t b
     }
     else
         evict (lines, bytes, mode == "pages" ? 4096 : 64);
+}
+
+/** The address ranges of the mappings in /proc/self/maps whose lines `keep` accepts. */
+std::vector<std::pair<uintptr_t, uintptr_t>> mappedRanges (const std::function<bool (const std::string&)>& keep)
+{
+    std::vector<std::pair<uintptr_t, uintptr_t>> ranges;
+    std::ifstream maps ("/proc/self/maps");
+    std::string line;
+    while (std::getline (maps, line))
+        if (keep (line))
+            ranges.emplace_back ((uintptr_t) std::stoull (line.substr (0, line.find ('-')), nullptr, 16),
+                                 (uintptr_t) std::stoull (line.substr (line.find ('-') + 1), nullptr, 16));
+    return ranges;
 }
 
 void clearReferencedBits()
@@ -174,51 +188,39 @@ int main (int argc, char** argv)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
     }
 
-    // "lines-data": after the eviction, the resident pages of every writable mapping but the
-    // eviction's own and the stack read again (data warm, code cold).
+    // What is read again after each eviction: "lines-code" the plug-in's executable mapping
+    // (code in the last level, data cold), "lines-data" the resident pages of every writable
+    // mapping but the eviction's own and the stack (data warm, code cold).
     std::vector<std::pair<const unsigned char*, size_t>> dataPages;
+    size_t readAgain = 0;
     if (mode == "lines-code")
     {
-        // "lines-code": after the eviction, the plug-in's executable mapping read again (code
-        // in the last level, data cold).
-        std::ifstream maps ("/proc/self/maps");
-        std::string line;
-        size_t total = 0;
-        while (std::getline (maps, line))
+        for (const auto& [from, to] : mappedRanges ([] (const std::string& line)
+                                                    { return line.find (" r-xp") != std::string::npos && line.find ("libTonvik.so") != std::string::npos; }))
         {
-            if (line.find (" r-xp") == std::string::npos || line.find ("libTonvik.so") == std::string::npos)
-                continue;
-            const auto from = std::stoull (line.substr (0, line.find ('-')), nullptr, 16);
-            const auto to = std::stoull (line.substr (line.find ('-') + 1), nullptr, 16);
             dataPages.push_back ({ reinterpret_cast<const unsigned char*> (from), (size_t) (to - from) });
-            total += to - from;
+            readAgain += to - from;
         }
-        std::printf ("code %zu kB\n", total / 1024);
+        std::printf ("code %zu kB\n", readAgain / 1024);
     }
     if (mode == "lines-data")
     {
-        std::ifstream maps ("/proc/self/maps");
-        std::string line;
-        size_t total = 0;
-        while (std::getline (maps, line))
+        for (const auto& [from, to] : mappedRanges ([] (const std::string& line)
+                                                    { return line.find (" rw") != std::string::npos && line.find ("[stack]") == std::string::npos && line.find ("[v") == std::string::npos; }))
         {
-            if (line.find (" rw") == std::string::npos || line.find ("[stack]") != std::string::npos || line.find ("[v") != std::string::npos)
-                continue;
-            const auto from = std::stoull (line.substr (0, line.find ('-')), nullptr, 16);
-            const auto to = std::stoull (line.substr (line.find ('-') + 1), nullptr, 16);
-            if (from == (unsigned long long) (uintptr_t) lines)
-                continue;
             std::vector<unsigned char> resident ((to - from) / 4096);
             if (mincore (reinterpret_cast<void*> (from), to - from, resident.data()) != 0)
                 continue;
+            // The eviction's own pages can share a mapping with their neighbours.
+            const auto evictionFrom = (uintptr_t) lines, evictionTo = evictionFrom + evictBytes;
             for (size_t pg = 0; pg < resident.size(); ++pg)
-                if (resident[pg] & 1)
+                if (const auto page = from + pg * 4096; (resident[pg] & 1) && (page < evictionFrom || page >= evictionTo))
                 {
-                    dataPages.push_back ({ reinterpret_cast<const unsigned char*> (from + pg * 4096), 4096 });
-                    total += 4096;
+                    dataPages.push_back ({ reinterpret_cast<const unsigned char*> (page), 4096 });
+                    readAgain += 4096;
                 }
         }
-        std::printf ("resident data %zu kB\n", total / 1024);
+        std::printf ("resident data %zu kB\n", readAgain / 1024);
     }
 
     std::map<std::string, long> pageTotals;
