@@ -191,14 +191,14 @@ int main (int argc, char** argv)
     // What is read again after each eviction: "lines-code" the plug-in's executable mapping
     // (code in the last level, data cold), "lines-data" the resident pages of every writable
     // mapping but the eviction's own and the stack (data warm, code cold).
-    std::vector<std::pair<const unsigned char*, size_t>> dataPages;
+    std::vector<std::pair<const unsigned char*, size_t>> rangesReadAgain;
     size_t readAgain = 0;
     if (mode == "lines-code")
     {
         for (const auto& [from, to] : mappedRanges ([] (const std::string& line)
                                                     { return line.find (" r-xp") != std::string::npos && line.find ("libTonvik.so") != std::string::npos; }))
         {
-            dataPages.push_back ({ reinterpret_cast<const unsigned char*> (from), (size_t) (to - from) });
+            rangesReadAgain.push_back ({ reinterpret_cast<const unsigned char*> (from), (size_t) (to - from) });
             readAgain += to - from;
         }
         std::printf ("code %zu kB\n", readAgain / 1024);
@@ -216,7 +216,7 @@ int main (int argc, char** argv)
             for (size_t pg = 0; pg < resident.size(); ++pg)
                 if (const auto page = from + pg * 4096; (resident[pg] & 1) && (page < evictionFrom || page >= evictionTo))
                 {
-                    dataPages.push_back ({ reinterpret_cast<const unsigned char*> (page), 4096 });
+                    rangesReadAgain.push_back ({ reinterpret_cast<const unsigned char*> (page), 4096 });
                     readAgain += 4096;
                 }
         }
@@ -229,7 +229,7 @@ int main (int argc, char** argv)
     {
         feed (b);
         prepareBlock (mode, lines, evictBytes);
-        for (const auto& [page, bytes] : dataPages)
+        for (const auto& [page, bytes] : rangesReadAgain)
             evict (page, bytes, 64);
         if (pages)
             clearReferencedBits();
