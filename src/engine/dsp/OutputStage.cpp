@@ -67,7 +67,8 @@ void OutputStage::process (juce::AudioBuffer<float>& buffer, int numSamples, int
     // the same roundings as the stages one after another. A gain of 0 clears the samples there.
     const auto gainsSettled = ! makeupGain.isSmoothing() && ! outputGainRamp.isSmoothing()
                               && makeupGain.getCurrentValue() != 0.0f && outputGainRamp.getCurrentValue() != 0.0f;
-    if (gainsSettled && pushSize.skipsBlock (samples))
+    const auto pushSizeIdle = pushSize.skipsBlock (samples);
+    if (gainsSettled && pushSizeIdle)
     {
         for (int ch = 0; ch < channels; ++ch)
             scaleAndSanitise (buffer.getWritePointer (ch), samples, makeupGain.getCurrentValue(), outputGainRamp.getCurrentValue());
@@ -75,7 +76,8 @@ void OutputStage::process (juce::AudioBuffer<float>& buffer, int numSamples, int
     else
     {
         applyBlockRamp (makeupGain, buffer, samples, channels);
-        pushSize.process (buffer, samples, channels);
+        if (! pushSizeIdle)
+            pushSize.process (buffer, samples, channels);
         applyBlockRamp (outputGainRamp, buffer, samples, channels);
         sanitiseSamples (buffer, channels, samples);
     }

@@ -97,9 +97,6 @@ bool PushSize::skipsBlock (int numSamples) noexcept
 
 void PushSize::process (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels) noexcept
 {
-    if (skipsBlock (numSamples))
-        return;
-
     const auto pushRamping = pushRamp.isSmoothing();
     const auto sizeRamping = sizeRamp.isSmoothing();
 

@@ -29,13 +29,13 @@ public:
     /** Settles the ramps on the parameters, designs the SIZE filters and clears them. */
     void prepare (double sampleRate, const Parameters& parameters);
 
-    /** PUSH then SIZE over the first `numSamples` samples of the first `numChannels` (1 or 2)
-        channels. Skipped entirely while both are at 0 and settled. */
-    void process (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels) noexcept;
-
-    /** Sets the block's targets. True while PUSH and SIZE are at 0 and settled: their ramps
-        move on by `numSamples` and the block is left as it is, as process would leave it. */
+    /** Once per block, first: sets the block's targets. True while PUSH and SIZE are at 0 and
+        settled: their ramps move on by `numSamples` and the block is to be left as it is. */
     bool skipsBlock (int numSamples) noexcept;
+
+    /** For a block that skipsBlock did not skip: PUSH then SIZE over the first `numSamples`
+        samples of the first `numChannels` (1 or 2) channels. */
+    void process (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels) noexcept;
 
     /** SIZE's trim, 10^(−1.5 × amount / 20), where amount is half the SIZE fraction. */
     void applyTrim (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels) noexcept;
