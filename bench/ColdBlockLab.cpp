@@ -29,6 +29,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -125,6 +126,25 @@ std::map<std::string, long> referencedByMapping()
     }
     return result;
 }
+/** Whether `mode` is one the lab knows: "sleep-spinN" takes a whole number of microseconds. */
+bool isKnownMode (const std::string& mode)
+{
+    static const std::set<std::string> plain { "lines", "lines-code", "lines-data", "pages", "huge", "sleep", "spin", "none" };
+    if (plain.count (mode) != 0)
+        return true;
+    const std::string spin = "sleep-spin";
+    return mode.size() > spin.size() && mode.compare (0, spin.size(), spin) == 0
+        && mode.find_first_not_of ("0123456789", spin.size()) == std::string::npos;
+}
+
+int refuse (const std::string& what)
+{
+    std::fprintf (stderr, "tonvik_cold_lab: %s\nusage: tonvik_cold_lab [--blocks N] [--evict-mb M] "
+                          "[--mode lines|lines-code|lines-data|pages|huge|sleep|sleep-spinN|spin|none] [--runs K] [--pages] "
+                          "[--bundle <Tonvik.lv2>]\n",
+                  what.c_str());
+    return 2;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -142,7 +162,7 @@ int main (int argc, char** argv)
         if (arg == "--blocks" && i + 1 < argc)
             blocks = std::atoi (argv[++i]);
         else if (arg == "--evict-mb" && i + 1 < argc)
-            evictBytes = (size_t) std::atoi (argv[++i]) << 20;
+            evictBytes = (size_t) std::max (0, std::atoi (argv[++i])) << 20;
         else if (arg == "--runs" && i + 1 < argc)
             runsPerWake = std::max (1, std::atoi (argv[++i]));
         else if (arg == "--mode" && i + 1 < argc)
@@ -151,7 +171,13 @@ int main (int argc, char** argv)
             pages = true;
         else if (arg == "--bundle" && i + 1 < argc)
             bundle = argv[++i];
+        else
+            return refuse ("unknown argument " + arg);
     }
+    if (! isKnownMode (mode))
+        return refuse ("unknown mode " + mode);
+    if (blocks < 1 || evictBytes == 0)
+        return refuse ("--blocks and --evict-mb take a number above 0");
 
     const int blockSize = 64;
     const double sampleRate = 48000.0;
