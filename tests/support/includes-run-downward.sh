@@ -4,22 +4,23 @@
 # The processor's members are defined in its own folder only.
 set -euo pipefail
 src="$1"
-order=(resources irlibrary engine state plugin ui cabpanel presetui editor)
-rank() { local i; for i in "${!order[@]}"; do [ "${order[$i]}" = "$1" ] && { echo "$i"; return; }; done; echo -1; }
+order="resources irlibrary engine state plugin ui cabpanel presetui editor"
 
 status=0
-for folder in "${order[@]}"; do
-    mine=$(rank "$folder")
-    while IFS=: read -r file _ include; do
-        target=$(sed -E 's/^#include "([a-z]+)\/.*/\1/' <<<"$include")
-        theirs=$(rank "$target")
-        [ "$theirs" -lt 0 ] || [ "$target" = "$folder" ] && continue
-        if [ "$theirs" -gt "$mine" ] || { [ "$folder" = cabpanel ] && [ "$target" = presetui ]; }; then
-            echo "upward include: $file: $include"
-            status=1
-        fi
-    done < <(grep -rHn '^#include "[a-z]*/' "$src/$folder" || true)
-done
+grep -rHn '^#include "[a-z]*/' "$src" | awk -v order="$order" -v src="$src/" '
+    BEGIN { n = split(order, names, " "); for (i = 1; i <= n; ++i) rank[names[i]] = i }
+    {
+        file = $0; sub(/:[0-9]+:.*/, "", file)
+        folder = substr(file, length(src) + 1); sub(/\/.*/, "", folder)
+        include = $0; sub(/^[^:]*:[0-9]+:/, "", include)
+        target = include; sub(/^#include "/, "", target); sub(/\/.*/, "", target)
+        if (!(folder in rank) || !(target in rank) || target == folder) next
+        if (rank[target] > rank[folder] || (folder == "cabpanel" && target == "presetui")) {
+            print "upward include: " file ": " include
+            bad = 1
+        }
+    }
+    END { exit bad }' || status=1
 
 while IFS= read -r file; do
     echo "processor member defined outside src/plugin: $file"
