@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <string>
@@ -295,7 +296,8 @@ TEST (IRResample, MovesEverySampleByTheSameDelayUpToTheLast)
 {
     // Two clicks, the second on the IR's last sample, at places that land on whole output
     // samples: each gives the same causal response starting there (nothing before it, the
-    // last one whole, a constant kept as it is), delayed as much at every pair of rates.
+    // last one whole, a constant kept as it is), delayed as much at every pair of rates, and
+    // longer as the band limit is stretched below 44.1 kHz.
     struct Case
     {
         double from, to;
@@ -310,6 +312,8 @@ TEST (IRResample, MovesEverySampleByTheSameDelayUpToTheLast)
         { 88200.0, 44100.0, 294, 2940, 147, 1470 },
         { 96000.0, 96000.0, 320, 3200, 320, 3200 },
         { 384000.0, 44100.0, 1280, 12800, 147, 1470 },
+        { 22050.0, 48000.0, 147, 1470, 320, 3200 },
+        { 44100.0, 32000.0, 441, 4410, 320, 3200 },
     };
 
     const auto delay = bandlimit::delayFor (44100.0, 44100.0);
@@ -345,7 +349,7 @@ TEST (IRResample, MovesEverySampleByTheSameDelayUpToTheLast)
             ASSERT_NEAR (x[(size_t) (c.lastOut + i)], x[(size_t) (c.firstOut + i)], 1.0e-5 * peak) << label << " at " << i;
 
         EXPECT_NEAR (sum, c.to / c.from, 1.0e-4 * c.to / c.from) << label;
-        EXPECT_NEAR (moment / sum / c.to, delay, 0.5e-6) << label;
+        EXPECT_NEAR (moment / sum / c.to, delay * 44100.0 / std::min ({ 44100.0, c.from, c.to }), 0.5e-6) << label;
     }
 
     juce::AudioBuffer<float> out, one (1, 1);

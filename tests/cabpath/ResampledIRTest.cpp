@@ -149,15 +149,25 @@ double bandCentre (size_t band)
     return 1000.0 * std::pow (2.0, ((int) band - 20) / 6.0);
 }
 
-/** Band levels in 1/6 octaves centred on 1 kHz * 2^(k/6), 99 Hz to 16 kHz, relative to the 1 kHz band
-    unless `absolute`. */
-std::vector<double> sixthOctaveBands (const Spectrum& s, bool absolute = false)
+/** Where the band limit's flat band ends for an IR from `fileRate` played at `rate`: 17 kHz, and
+    as much lower as the lower rate is below 44.1 kHz. */
+double flatBandTop (double fileRate, double rate)
+{
+    return 17000.0 * std::min (1.0, std::min (fileRate, rate) / 44100.0);
+}
+
+/** Band levels in 1/6 octaves centred on 1 kHz * 2^(k/6), from 99 Hz to 16 kHz or the last band
+    that ends below `top`, relative to the 1 kHz band unless `absolute`. */
+std::vector<double> sixthOctaveBands (const Spectrum& s, bool absolute = false, double top = 17000.0)
 {
     std::vector<double> bands;
     for (int k = -20; k <= 24; ++k)
     {
         const auto centre = 1000.0 * std::pow (2.0, k / 6.0);
-        bands.push_back (s.bandDb (centre * std::pow (2.0, -1.0 / 12.0), centre * std::pow (2.0, 1.0 / 12.0)));
+        const auto upper = centre * std::pow (2.0, 1.0 / 12.0);
+        if (upper > top)
+            break;
+        bands.push_back (s.bandDb (centre * std::pow (2.0, -1.0 / 12.0), upper));
     }
     const auto reference = absolute ? 0.0 : bands[20];
     for (auto& b : bands)
@@ -276,8 +286,9 @@ std::vector<float> recordingAt (const std::vector<float>& samples, double rate)
 //==============================================================================
 // The IR as it is played (the analysis path's IR, which PlayTheAnalysisPathsIRAtTheRatesRatio holds
 // against the engine's impulse response), unpadded, against its file: 1/6-octave bands from 100 Hz
-// to 16 kHz, gain matched at 1 kHz, over every factory cab. The factory files are at 44.1 kHz; their
-// samples also stand for user files at 48 and 96 kHz.
+// to 16 kHz (or the flat band's end, below 44.1 kHz), gain matched at 1 kHz, over every factory cab;
+// played at a higher rate than its file's, nothing above the file's Nyquist frequency (no images).
+// The factory files are at 44.1 kHz; their samples also stand for user files at other rates.
 struct BandCase
 {
     double fileRate, rate;
@@ -297,17 +308,28 @@ TEST_P (ResampledIRBands, KeepEveryFactoryCabsBandsAtTheSessionRate)
     if (user)
         publishFactorySamplesAt (bank, c.fileRate);
 
+    const auto top = flatBandTop (c.fileRate, c.rate);
+    const auto fileNyquist = c.fileRate / 2.0;
     Deviation worst;
-    std::string worstCab;
+    std::string worstCab, loudestImageCab;
+    double loudestImage = -400.0;
     for (const auto& entry : factory)
     {
         double rate = 0.0;
-        const auto fileBands = sixthOctaveBands (Spectrum (fileSamples (entry, rate), c.fileRate));
-        const auto played = preparedAsPlayed (entry.index, user ? entry.index : 0, &bank, c.fileRate, c.rate);
-        const auto d = largestDeviation (sixthOctaveBands (Spectrum (played, c.rate)), fileBands);
+        const auto fileBands = sixthOctaveBands (Spectrum (fileSamples (entry, rate), c.fileRate), false, top);
+        const Spectrum played (preparedAsPlayed (entry.index, user ? entry.index : 0, &bank, c.fileRate, c.rate), c.rate);
+        const auto d = largestDeviation (sixthOctaveBands (played, false, top), fileBands);
         if (std::abs (d.db) > std::abs (worst.db))
             worstCab = entry.name.toStdString();
         worst.takeLarger (d);
+
+        if (c.rate > c.fileRate)
+        {
+            const auto image = played.peakDb (fileNyquist, c.rate / 2.0) - played.peakDb (0.0, fileNyquist);
+            if (image > loudestImage)
+                loudestImageCab = entry.name.toStdString();
+            loudestImage = std::max (loudestImage, image);
+        }
     }
 
     char label[160];
@@ -315,13 +337,22 @@ TEST_P (ResampledIRBands, KeepEveryFactoryCabsBandsAtTheSessionRate)
                    c.fileRate / 1000.0, c.rate / 1000.0, worstCab.c_str(), bandCentre (worst.band));
     report (label, worst.db, 0.2);
     EXPECT_LE (std::abs (worst.db), 0.2) << label;
+
+    if (c.rate > c.fileRate)
+    {
+        std::snprintf (label, sizeof (label), "%g kHz files at %g kHz, loudest level above %g kHz below the peak (%s)",
+                       c.fileRate / 1000.0, c.rate / 1000.0, fileNyquist / 1000.0, loudestImageCab.c_str());
+        report (label, loudestImage, -80.0);
+        EXPECT_LE (loudestImage, -80.0) << label;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (ResampledIRs, ResampledIRBands,
                           ::testing::Values (BandCase { 44100.0, 44100.0 }, BandCase { 44100.0, 48000.0 },
                                              BandCase { 44100.0, 88200.0 }, BandCase { 44100.0, 96000.0 },
                                              BandCase { 44100.0, 176400.0 }, BandCase { 44100.0, 192000.0 },
-                                             BandCase { 48000.0, 44100.0 }, BandCase { 96000.0, 48000.0 }),
+                                             BandCase { 48000.0, 44100.0 }, BandCase { 96000.0, 48000.0 },
+                                             BandCase { 22050.0, 48000.0 }, BandCase { 44100.0, 32000.0 }),
                           [] (const auto& info)
                           { return "Files" + std::to_string ((int) info.param.fileRate) + "At" + std::to_string ((int) info.param.rate); });
 
@@ -393,30 +424,45 @@ TEST (ResampledIRs, KeepTheFactoryCabsAsLoudAtEveryRate)
 
 TEST (ResampledIRs, FoldNothingDownFromAboveTheSessionsNyquist)
 {
-    // A user IR at 96 kHz: a 1 kHz burst and, as loud, a 30 kHz one that 44.1 kHz cannot hold
-    // and that must not fold down to 14.1 kHz.
+    // A user IR of a 1 kHz burst and, as loud, one that the session's rate cannot hold and that
+    // must not fold down into the band from 2 kHz to `quietTop`, where the file holds nothing.
     using namespace resampledIR;
-    const double userRate = 96000.0;
-    std::vector<float> user (4800);
-    for (size_t i = 0; i < user.size(); ++i)
+    struct Case
     {
-        const auto window = 0.5 - 0.5 * std::cos (2.0 * pi * (double) i / (double) user.size());
-        user[i] = (float) (0.5 * window * (std::sin (2.0 * pi * 1000.0 * (double) i / userRate)
-                                           + std::sin (2.0 * pi * 30000.0 * (double) i / userRate)));
+        double fileRate, rate, high, quietTop; // `high` folds to rate - high
+    };
+    const Case cases[] = {
+        { 96000.0, 44100.0, 30000.0, 20000.0 },
+        { 44100.0, 32000.0, 18000.0, 16000.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::vector<float> user ((size_t) (0.05 * c.fileRate));
+        for (size_t i = 0; i < user.size(); ++i)
+        {
+            const auto window = 0.5 - 0.5 * std::cos (2.0 * pi * (double) i / (double) user.size());
+            user[i] = (float) (0.5 * window * (std::sin (2.0 * pi * 1000.0 * (double) i / c.fileRate)
+                                               + std::sin (2.0 * pi * c.high * (double) i / c.fileRate)));
+        }
+        CabCore::UserIRBank bank;
+        CabCore::UserIRBank::IRList irs;
+        irs.push_back (makeUserIR (user, c.fileRate, "tones"));
+        bank.publish (std::move (irs));
+
+        char label[160];
+        std::snprintf (label, sizeof (label), "%g kHz user IR at %g kHz, largest level from 2 to %g kHz below its tone",
+                       c.fileRate / 1000.0, c.rate / 1000.0, c.quietTop / 1000.0);
+
+        // The bursts' sidebands are far below.
+        const Spectrum file (user, c.fileRate);
+        EXPECT_LT (file.peakDb (2000.0, c.quietTop) - file.peakDb (0.0, 2000.0), -100.0) << label;
+
+        const Spectrum played (playedImpulseResponse (c.rate, { 1, 1 }, 0.2, &bank), c.rate);
+        const auto alias = played.peakDb (2000.0, c.quietTop) - played.peakDb (0.0, 2000.0);
+        report (label, alias, -80.0);
+        EXPECT_LE (alias, -80.0) << label;
     }
-    CabCore::UserIRBank bank;
-    CabCore::UserIRBank::IRList irs;
-    irs.push_back (makeUserIR (user, userRate, "tones"));
-    bank.publish (std::move (irs));
-
-    // The file holds nothing from 2 kHz to 20 kHz (its 1 kHz burst's sidebands are far below).
-    const Spectrum file (user, userRate);
-    EXPECT_LT (file.peakDb (2000.0, 20000.0) - file.peakDb (0.0, 2000.0), -100.0);
-
-    const Spectrum played (playedImpulseResponse (44100.0, { 1, 1 }, 0.2, &bank), 44100.0);
-    const auto alias = played.peakDb (2000.0, 20000.0) - played.peakDb (0.0, 2000.0);
-    report ("96 kHz user IR at 44.1 kHz, largest level from 2 to 20 kHz below its tone", alias, -80.0);
-    EXPECT_LE (alias, -80.0);
 }
 
 TEST (ResampledIRs, DelayEveryOnsetTheSameWhateverTheRates)
