@@ -31,6 +31,8 @@ bool isSafeValueText (const juce::String& text, size_t& entityWorkLeft)
     return state::parseGuardedXml (reinterpret_cast<const juce::uint8*> (utf8.getAddress()), utf8.sizeInBytes() - 1,
                                    maxSettingsDepth, entityWorkLeft) != nullptr;
 }
+
+/** The free name beside a settings file for keeping it as it was: "Tonvik.settings.bad", ... */
 juce::File asideName (const juce::File& file)
 {
     return file.getSiblingFile (file.getFileName() + ".bad").getNonexistentSibling (true);

@@ -17,10 +17,11 @@ const juce::StringArray secondTypeDevices { "B1", "B2" };
 std::unique_ptr<juce::AudioDeviceManager> makeDevices (const juce::StringArray& secondLists)
 {
     auto devices = std::make_unique<juce::AudioDeviceManager>();
-    for (auto* type : { new FakeType ("First", firstTypeDevices), new FakeType ("Second", secondLists) })
+    for (const auto& [name, outputs] : { std::pair ("First", firstTypeDevices), std::pair ("Second", secondLists) })
     {
+        auto type = std::make_unique<FakeType> (name, outputs);
         type->opens = true;
-        devices->addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (type));
+        devices->addAudioDeviceType (std::move (type));
     }
     return devices;
 }
