@@ -1,19 +1,30 @@
 #include "plugin/StandalonePluginState.h"
 
+#include "plugin/CheckedStateRestore.h"
 #include "state/TaggedXmlBlock.h"
 
 namespace tonvik::plugin
 {
-bool dropUndecodablePluginState (juce::PropertiesFile& settings)
+std::optional<juce::String> takePluginState (juce::PropertySet& settings)
 {
     if (! settings.containsKey (standalonePluginStateKey))
-        return false;
+        return std::nullopt;
 
-    juce::MemoryBlock unused;
-    if (state::decodeBase64Block (settings.getValue (standalonePluginStateKey), 1, state::maxStateBlockBytes, unused))
-        return false;
-
+    auto text = settings.getValue (standalonePluginStateKey);
     settings.removeValue (standalonePluginStateKey);
+    return text;
+}
+
+bool restorePluginState (juce::AudioProcessor& processor, const juce::String& text)
+{
+    juce::MemoryBlock block;
+    if (! state::decodeBase64Block (text, 1, state::maxStateBlockBytes, block))
+        return false;
+
+    if (auto* checked = dynamic_cast<CheckedStateRestore*> (&processor))
+        return checked->restoreStateInformation (block.getData(), (int) block.getSize());
+
+    processor.setStateInformation (block.getData(), (int) block.getSize());
     return true;
 }
 } // namespace tonvik::plugin

@@ -31,6 +31,12 @@ bool isSafeValueText (const juce::String& text, size_t& entityWorkLeft)
     return state::parseGuardedXml (reinterpret_cast<const juce::uint8*> (utf8.getAddress()), utf8.sizeInBytes() - 1,
                                    maxSettingsDepth, entityWorkLeft) != nullptr;
 }
+
+/** The free name beside a settings file for keeping it as it was: "Tonvik.settings.bad", ... */
+juce::File asideName (const juce::File& file)
+{
+    return file.getSiblingFile (file.getFileName() + ".bad").getNonexistentSibling (true);
+}
 } // namespace
 
 bool canReadStandaloneSettings (const juce::File& file)
@@ -57,7 +63,7 @@ bool canReadStandaloneSettings (const juce::File& file)
 
 juce::File setAsideRefusedSettings (const juce::File& file)
 {
-    const auto aside = file.getSiblingFile (file.getFileName() + ".bad").getNonexistentSibling (true);
+    const auto aside = asideName (file);
     return file.moveFileTo (aside) ? aside : juce::File();
 }
 
@@ -72,6 +78,26 @@ juce::String refusedSettingsNotice (const juce::File& file, const juce::File& as
     else
         text << "The file could not be moved aside and was left as it is; the settings of this session will not be "
              << "saved.";
+    return text;
+}
+
+juce::File keepCopyOfSettings (const juce::File& file)
+{
+    const auto copy = asideName (file);
+    return file.copyFileTo (copy) ? copy : juce::File();
+}
+
+juce::String refusedPluginStateNotice (const juce::File& file, const juce::File& copy, bool canSave)
+{
+    juce::String text;
+    text << "The sound settings saved in \"" << file.getFullPathName() << "\" could not be read, so the app started "
+         << "with its default sound; the other settings were read.\n\n";
+    if (copy != juce::File())
+        text << "A copy of the file was kept as \"" << copy.getFullPathName() << "\".";
+    else if (canSave)
+        text << "A copy of the file could not be kept; the settings of this session will replace it.";
+    else
+        text << "A copy of the file could not be kept; the file is left as it is.";
     return text;
 }
 } // namespace tonvik::plugin

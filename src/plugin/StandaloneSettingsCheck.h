@@ -22,6 +22,16 @@ bool canReadStandaloneSettings (const juce::File& file);
     The new location, or a null File when it could not be moved. */
 juce::File setAsideRefusedSettings (const juce::File& file);
 
+/** Copies a settings file whose plug-in state the app refused to the free name beside it that
+    setAsideRefusedSettings would take, before the session's settings replace it. The copy, or a
+    null File when it could not be made. */
+juce::File keepCopyOfSettings (const juce::File& file);
+
+/** What the app tells the user after refusing the plug-in state held in `file`: where a copy
+    was kept (`copy`), or that none could be made, and whether this session's settings replace
+    it (`canSave`). */
+juce::String refusedPluginStateNotice (const juce::File& file, const juce::File& copy, bool canSave);
+
 /** What the app tells the user after refusing `file`: where it was kept (`aside`), or, when it
     could not be moved (a null `aside`), that it was left alone and nothing is saved this time. */
 juce::String refusedSettingsNotice (const juce::File& file, const juce::File& aside);

@@ -2,6 +2,7 @@
 
 // Included by the Standalone app only: the framework's window needs the app's entry points.
 #include "plugin/NoAudioDeviceNotice.h"
+#include "plugin/SavedAudioDevice.h"
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -11,12 +12,19 @@
 namespace tonvik::plugin
 {
 /** The framework's Standalone window with a bar under its title while no audio device is
-    open; the window grows by the bar, so the editor keeps its size. */
+    open; the window grows by the bar, so the editor keeps its size. A saved setup that names
+    no device opens the default one. */
 class StandaloneWindow final : public juce::StandaloneFilterWindow
 {
+    // Before the bar, which starts out shown or hidden by the device then open.
+    const bool openedDefaultForEmptySetup;
+
 public:
     StandaloneWindow (const juce::String& title, juce::Colour background, juce::PropertySet* settings)
         : juce::StandaloneFilterWindow (title, background, settings, false),
+          openedDefaultForEmptySetup (openDefaultForEmptySavedDevice (getDeviceManager(),
+                                                                      pluginHolder->getNumInputChannels(),
+                                                                      pluginHolder->getNumOutputChannels())),
           notice (getDeviceManager(), [this] { pluginHolder->showAudioSettingsDialog(); })
     {
         Component::addChildComponent (notice);

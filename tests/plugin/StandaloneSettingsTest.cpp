@@ -4,6 +4,7 @@
 // holds it. Every file the framework writes passes. The check never waits on a FIFO; a file
 // it refuses is kept aside, never replaced.
 #include "plugin/StandaloneSettingsCheck.h"
+#include "state/ParameterTreeChecks.h"
 #include "support/Sanitizers.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <future>
@@ -319,5 +321,59 @@ TEST (StandaloneSettings, ARefusedFileIsKeptBesideTheNewOne)
     EXPECT_EQ (aside.loadFileAsString(), first);
 
     EXPECT_TRUE (tonvik::plugin::refusedSettingsNotice (file, {}).contains ("not be saved"));
+    folder.deleteRecursively();
+}
+
+TEST (StandaloneSettings, OneEntityBudgetSpansTheFileAndEveryValueReadAgain)
+{
+    const auto folder = juce::File::createTempFile ("settings");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto file = folder.getChildFile ("Tonvik.settings");
+
+    // The work of a value is its references times its length. A value as text (val) holds
+    // n references in about 9n characters in the file and n in about 5n once read again; an
+    // element's attribute of n Cyrillic letters holds none in the file and, written out again
+    // by the reader, n references in 7n characters.
+    const auto budget = (double) tonvik::state::maxEntityExpansionWork;
+    const auto referencesFor = [budget] (double share, double workPerSquare)
+    {
+        return (size_t) std::sqrt (share * budget / workPerSquare);
+    };
+    const auto asText = [] (size_t n)
+    {
+        return "<VALUE name=\"audioSetup\" val=\"&lt;a b=&quot;" + juce::String::repeatedString ("&amp;amp;", (int) n)
+               + "&quot;/&gt;\"/>";
+    };
+    const auto asElements = [] (int count, size_t n)
+    {
+        juce::String values;
+        for (int i = 0; i < count; ++i)
+            values << "<VALUE name=\"value" << i << "\"><DEVICESETUP name=\""
+                   << juce::String::repeatedString (juce::CharPointer_UTF8 ("\xd0\x96"), (int) n) << "\"/></VALUE>";
+        return values;
+    };
+    const auto perElement = referencesFor (0.3, 7.0);
+
+    const struct
+    {
+        const char* name;
+        juce::String values;
+        bool readable;
+    } cases[] = {
+        { "a value as text, itself and read again within the budget", asText (referencesFor (0.9, 14.0)), true },
+        { "a value as text within the budget, over it with its reading again",
+          asText (referencesFor (1.3, 14.0)), false },
+        { "three elements of 3/10 of the budget each", asElements (3, perElement), true },
+        { "four of them", asElements (4, perElement), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto content = settingsWithAudioSetup (c.values);
+        ASSERT_TRUE (file.replaceWithData (content.toRawUTF8(), content.getNumBytesAsUTF8()));
+        EXPECT_EQ (checkWithWatchdog (file), c.readable);
+    }
+
     folder.deleteRecursively();
 }
