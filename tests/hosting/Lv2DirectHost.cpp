@@ -11,6 +11,7 @@
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
+#include <lv2/time/time.h>
 
 #include <dlfcn.h>
 
@@ -18,7 +19,7 @@
 
 namespace tonvik::hosting
 {
-Lv2DirectHost::Lv2DirectHost()
+Lv2DirectHost::Lv2DirectHost (bool activateAtStart)
 {
     const auto bundle = lv2Folder().getChildFile ("Tonvik.lv2");
     library = dlopen (bundle.getChildFile ("libTonvik.so").getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
@@ -47,7 +48,8 @@ Lv2DirectHost::Lv2DirectHost()
     if (handle != nullptr)
     {
         connectPorts();
-        activate();
+        if (activateAtStart)
+            activate();
     }
 }
 
@@ -78,13 +80,38 @@ Lv2DirectHost::SentValues Lv2DirectHost::runBlock (const std::vector<HostMessage
     {
         LV2_Atom_Forge_Frame frame;
         lv2_atom_forge_frame_time (&forge, 0);
-        lv2_atom_forge_object (&forge, &frame, 0, map (message.isGet ? LV2_PATCH__Get : LV2_PATCH__Set));
+        if (message.kind == HostMessage::Kind::position)
+        {
+            // As Qtractor sends it with every block.
+            lv2_atom_forge_object (&forge, &frame, 0, map (LV2_TIME__Position));
+            lv2_atom_forge_key (&forge, map (LV2_TIME__frame));
+            lv2_atom_forge_long (&forge, 0);
+            lv2_atom_forge_key (&forge, map (LV2_TIME__speed));
+            lv2_atom_forge_float (&forge, (float) message.value);
+            lv2_atom_forge_key (&forge, map (LV2_TIME__bar));
+            lv2_atom_forge_long (&forge, 0);
+            lv2_atom_forge_key (&forge, map (LV2_TIME__beat));
+            lv2_atom_forge_double (&forge, 1.0);
+            lv2_atom_forge_key (&forge, map (LV2_TIME__barBeat));
+            lv2_atom_forge_float (&forge, 0.0f);
+            lv2_atom_forge_key (&forge, map (LV2_TIME__beatUnit));
+            lv2_atom_forge_int (&forge, 4);
+            lv2_atom_forge_key (&forge, map (LV2_TIME__beatsPerBar));
+            lv2_atom_forge_float (&forge, 4.0f);
+            lv2_atom_forge_key (&forge, map (LV2_TIME__beatsPerMinute));
+            lv2_atom_forge_float (&forge, 120.0f);
+            lv2_atom_forge_pop (&forge, &frame);
+            continue;
+        }
+
+        const auto isGet = message.kind == HostMessage::Kind::get;
+        lv2_atom_forge_object (&forge, &frame, 0, map (isGet ? LV2_PATCH__Get : LV2_PATCH__Set));
         if (message.property.isNotEmpty())
         {
             lv2_atom_forge_key (&forge, map (LV2_PATCH__property));
             lv2_atom_forge_urid (&forge, map (message.property.toRawUTF8()));
         }
-        if (! message.isGet)
+        if (! isGet)
         {
             lv2_atom_forge_key (&forge, map (LV2_PATCH__value));
             if (message.type == LV2_ATOM__Int)

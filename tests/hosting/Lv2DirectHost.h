@@ -20,7 +20,8 @@ namespace tonvik::hosting
 class Lv2DirectHost
 {
 public:
-    Lv2DirectHost();
+    /** Instantiated and, unless `activateAtStart` is false, activated. */
+    explicit Lv2DirectHost (bool activateAtStart = true);
     ~Lv2DirectHost();
 
     bool isValid() const noexcept { return handle != nullptr && state != nullptr; }
@@ -37,15 +38,19 @@ public:
     using SentValues = std::map<juce::String, SentValue>;
 
     /** A message on the input port: a patch:Get of `property` (of everything when it
-        is empty), or a patch:Set of it with a value of atom type `type`. */
+        is empty), a patch:Set of it with a value of atom type `type`, or the transport's
+        time:Position with the speed `value` (0 stopped, 1 rolling). */
     struct HostMessage
     {
-        bool isGet = true;
+        enum class Kind { get, set, position };
+
+        Kind kind = Kind::get;
         juce::String property, type;
         double value = 0.0;
 
-        static HostMessage get (const juce::String& propertyUri = {}) { return { true, propertyUri, {}, 0.0 }; }
-        static HostMessage set (const juce::String& propertyUri, const juce::String& typeUri, double v) { return { false, propertyUri, typeUri, v }; }
+        static HostMessage get (const juce::String& propertyUri = {}) { return { Kind::get, propertyUri, {}, 0.0 }; }
+        static HostMessage set (const juce::String& propertyUri, const juce::String& typeUri, double v) { return { Kind::set, propertyUri, typeUri, v }; }
+        static HostMessage position (double speed) { return { Kind::position, {}, {}, speed }; }
     };
 
     /** Runs one block of silence with `messages` on the input port. */

@@ -122,6 +122,12 @@ TEST (Lv2HostValues, TypedValuesFromTheHostAreReadAndSentBackInTheSameTypes)
     }
 }
 
+// Hosts restore a saved state in different orders. Qtractor restores it before activating
+// the instance and runs it only once the transport rolls or its track is selected; in that
+// first block it asks for every value with a patch:Get beside the transport's position, and
+// until then its controls show 0 for every parameter. Either way every restored value
+// reaches the host, nothing is sent again unasked, and playing on without touching anything
+// stores the state the restore gave, which reopens to the same text.
 TEST (Lv2HostValues, ARestoredStateIsSentWhole)
 {
     const auto parameters = tonvik::hosting::readTtlParameters();
@@ -138,17 +144,48 @@ TEST (Lv2HostValues, ARestoredStateIsSentWhole)
     }
     ASSERT_TRUE (saved.isNotEmpty());
 
-    Lv2DirectHost second;
-    ASSERT_TRUE (second.isValid());
-    second.runBlock();
-    ASSERT_EQ (second.restoreState (saved), LV2_STATE_SUCCESS);
+    struct HostOrder
+    {
+        const char* name;
+        bool restoresBeforeActivating;
+        std::vector<Message> firstBlock, laterBlock;
+    };
+    const HostOrder orders[] = {
+        { "restored after a first block", false, {}, {} },
+        { "restored before activation, asked beside the position", true,
+          { Message::position (0.0), Message::get() }, { Message::position (1.0) } },
+    };
 
-    const auto sent = second.runBlock();
-    expectEveryParameterIn (sent, parameters);
-    EXPECT_EQ (sentValue (sent, "clipMode"), 2.0);
-    EXPECT_NEAR (sentValue (sent, "unmudThresh"), -20.0, 1.0e-4);
-    EXPECT_EQ (sentValue (sent, "cab1PhaseFlip"), 1.0);
-    EXPECT_EQ (sentValue (sent, "cabEqLPF"), 9000.0);
-    EXPECT_EQ (sentValue (sent, "cab2Index"), 10.0);
+    for (const auto& order : orders)
+    {
+        SCOPED_TRACE (order.name);
+        Lv2DirectHost second (! order.restoresBeforeActivating);
+        ASSERT_TRUE (second.isValid());
+        if (! order.restoresBeforeActivating)
+            second.runBlock();
+        ASSERT_EQ (second.restoreState (saved), LV2_STATE_SUCCESS);
+        const auto restored = second.savedState();
+        second.activate();
+
+        const auto sent = second.runBlock (order.firstBlock);
+        expectEveryParameterIn (sent, parameters);
+        EXPECT_EQ (sentValue (sent, "clipMode"), 2.0);
+        EXPECT_NEAR (sentValue (sent, "unmudThresh"), -20.0, 1.0e-4);
+        EXPECT_EQ (sentValue (sent, "cab1PhaseFlip"), 1.0);
+        EXPECT_EQ (sentValue (sent, "cabEqLPF"), 9000.0);
+        EXPECT_EQ (sentValue (sent, "cab2Index"), 10.0);
+
+        EXPECT_TRUE (second.runBlock (order.laterBlock).empty());
+        second.play (100);
+        EXPECT_EQ (second.savedState(), restored);
+
+        // The first restore writes out what the plug-in derives (each slot's baseline);
+        // from then on a session saved again keeps the same text.
+        Lv2DirectHost third (! order.restoresBeforeActivating);
+        ASSERT_TRUE (third.isValid());
+        ASSERT_EQ (third.restoreState (restored), LV2_STATE_SUCCESS);
+        third.activate();
+        third.play (10);
+        EXPECT_EQ (third.savedState(), restored);
+    }
 }
-
