@@ -15,9 +15,16 @@ echo "Free space beside the builds: $(df -h --output=avail "$TONVIK_ROOT" | tail
 # test gets up to three runs; each run's output is kept so that the end of this
 # script can name every test that needed more than one.
 ctest_logs=()
+# ctest starts the tests it knows to be long first, from the times of earlier runs in the
+# build folder; a new folder starts from the times committed under tests/ctest-costs, so
+# that a long test does not start last and keep a machine of two cores waiting on it alone.
+# Refresh them from a run's <build folder>/Testing/Temporary/CTestCostData.txt.
 run_ctest() { # label, build-dir, extra ctest args...
     local label="$1" dir="$2"; shift 2
     ctest_logs+=("$label=$dir/ctest-$label.log")
+    mkdir -p "$dir/Testing/Temporary"
+    [ -f "$dir/Testing/Temporary/CTestCostData.txt" ] \
+        || cp "$TONVIK_ROOT/tests/ctest-costs/$label.txt" "$dir/Testing/Temporary/CTestCostData.txt"
     (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" \
         ctest --output-on-failure --no-tests=error -j "$((TONVIK_JOBS * 2))" --repeat until-pass:3 "$@") 2>&1 \
         | tee "$dir/ctest-$label.log"
@@ -50,6 +57,9 @@ report_retries() {
     done
     [ -n "$last_log" ] || return 0
     echo
+    echo "Wall time of each stage:"
+    printf '  %s\n' "${stage_times[@]}"
+    echo
     echo "Tests that needed more than one run (${ctest_logs[*]%%=*}):"
     if [ -n "$retried" ]; then printf '%s' "$retried"; else echo "  none"; fi
     # The last run's closing lines once more, so that the summary stays the test runner's.
@@ -58,14 +68,28 @@ report_retries() {
 }
 trap report_retries EXIT
 
-tonvik_configure_release
-cmake --build "$TONVIK_RELEASE_BUILD" -j "$TONVIK_JOBS" --target tonvik_tests
-run_ctest release "$TONVIK_RELEASE_BUILD"
+# Each stage's wall time, shown at the end (docs/ci-timings.md keeps the measured runs).
+stage_times=()
+timed() { # label, command...
+    local label="$1" start=$SECONDS status=0; shift
+    "$@" || status=$?
+    stage_times+=("$label $((SECONDS - start)) s")
+    return "$status"
+}
 
-tonvik_configure_asan
-cmake --build "$TONVIK_ASAN_BUILD" -j "$TONVIK_JOBS" --target tonvik_tests fuzz_ir_loader fuzz_state make_state_seeds
+build_release() {
+    tonvik_configure_release && cmake --build "$TONVIK_RELEASE_BUILD" -j "$TONVIK_JOBS" --target tonvik_tests
+}
+timed "release build" build_release
+timed "release tests" run_ctest release "$TONVIK_RELEASE_BUILD"
+
+build_asan() {
+    tonvik_configure_asan \
+        && cmake --build "$TONVIK_ASAN_BUILD" -j "$TONVIK_JOBS" --target tonvik_tests fuzz_ir_loader fuzz_state make_state_seeds
+}
+timed "asan build" build_asan
 ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    run_ctest asan "$TONVIK_ASAN_BUILD"
+    timed "asan tests" run_ctest asan "$TONVIK_ASAN_BUILD"
 
 # Two fuzzers side by side, one process each, for a bounded time: the user-IR loader
 # (seeds and the hostile files found so far; a crash, hang or runaway allocation fails
@@ -78,18 +102,24 @@ run_fuzzer() { # name, script
     cat "$log"
     return "$status"
 }
-run_fuzzer fuzz-ir "$TONVIK_ROOT/fuzz/run.sh" & ir_fuzzer=$!
-run_fuzzer fuzz-state "$TONVIK_ROOT/fuzz/state/run.sh" & state_fuzzer=$!
-fuzz_status=0
-wait "$ir_fuzzer" || fuzz_status=1
-wait "$state_fuzzer" || fuzz_status=1
-[ "$fuzz_status" -eq 0 ]
+run_fuzzers() {
+    run_fuzzer fuzz-ir "$TONVIK_ROOT/fuzz/run.sh" & ir_fuzzer=$!
+    run_fuzzer fuzz-state "$TONVIK_ROOT/fuzz/state/run.sh" & state_fuzzer=$!
+    fuzz_status=0
+    wait "$ir_fuzzer" || fuzz_status=1
+    wait "$state_fuzzer" || fuzz_status=1
+    [ "$fuzz_status" -eq 0 ]
+}
+timed "fuzzers" run_fuzzers
 
 # Last, so that CI's summary is the test runner's. Only the suites whose tests
 # run threads against each other, and the host on lilv with the LV2 built for it.
 tsan_suites=(cabpath chain engine perf irlibrary state plugin cabpanel presetui editor)
 
-tonvik_configure_tsan
-cmake --build "$TONVIK_TSAN_BUILD" -j "$TONVIK_JOBS" --target "${tsan_suites[@]/#/test_}" tonvik_lilv_cycles
+build_tsan() {
+    tonvik_configure_tsan \
+        && cmake --build "$TONVIK_TSAN_BUILD" -j "$TONVIK_JOBS" --target "${tsan_suites[@]/#/test_}" tonvik_lilv_cycles
+}
+timed "tsan build" build_tsan
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    run_ctest tsan "$TONVIK_TSAN_BUILD" -R "^(($(IFS='|'; echo "${tsan_suites[*]}"))\.|hosting\.LilvHost\.)"
+    timed "tsan tests" run_ctest tsan "$TONVIK_TSAN_BUILD" -R "^(($(IFS='|'; echo "${tsan_suites[*]}"))\.|hosting\.LilvHost\.)"
