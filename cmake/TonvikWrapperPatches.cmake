@@ -24,7 +24,8 @@
 #    (one flag over the parameters' flag words, read before them).
 #  - LV2 instantiate asks for nothing but urid:map: the block length options are read in any
 #    numeric form, or a default taken when there are none; run takes a block of any length,
-#    in pieces of the prepared length.
+#    in pieces of the prepared length. An exception from a parameter's listener while run
+#    applies a host's value reaches run's guard.
 #  - LV2: deleting an instance keeps the message thread's callbacks out until its processor
 #    and the wrapper's listeners to it are gone, whatever thread the host deletes it on.
 #  - VST3: the edit controller's terminate and deletion keep the message thread's callbacks
@@ -320,6 +321,12 @@ function(tonvik_patch_plugin_wrappers)
               "\t\tbufs:maxBlockLength ,\n"
               "\t\tbufs:nominalBlockLength .\n";
 ]=])
+    # LV2 run: an exception from a parameter's listener while a host's value is applied goes to
+    # run's guard (a silent block) instead of ending the host at a noexcept frame.
+    _tonvik_replace_once(lv2 "    void setValueFromHost (LV2_URID urid, float value) noexcept\n"
+                             "    void setValueFromHost (LV2_URID urid, float value)\n")
+    _tonvik_replace_once(lv2 "                void setParameter (LV2_URID property, float value) const noexcept\n"
+                             "                void setParameter (LV2_URID property, float value) const\n")
     tonvik_write_if_changed("${copy}/LV2/juce_LV2_Client.cpp" "${lv2}")
 
     file(READ "${original}/utility/juce_LinuxMessageThread.h" message_thread)
