@@ -22,6 +22,10 @@
 #    none, the UI's extension data and optional features as LV2 defines them.
 #  - LV2 run: a block in which no parameter and no state changed exchanges no change flag
 #    (one flag over the parameters' flag words, read before them).
+#  - LV2 instantiate asks for nothing but urid:map: the block length options are read in any
+#    numeric form, or a default taken when there are none; run takes a block of any length,
+#    in pieces of the prepared length. An exception from a parameter's listener while run
+#    applies a host's value reaches run's guard.
 #  - LV2: deleting an instance keeps the message thread's callbacks out until its processor
 #    and the wrapper's listeners to it are gone, whatever thread the host deletes it on.
 #  - VST3: the edit controller's terminate and deletion keep the message thread's callbacks
@@ -285,6 +289,44 @@ function(tonvik_patch_plugin_wrappers)
     _tonvik_replace_once(lv2 "    std::unique_ptr<AudioProcessor> processor = createProcessorInstance();\n"
         "${lv2_teardown}    std::unique_ptr<AudioProcessor> processor = createProcessorInstance();\n")
     _tonvik_replace_once(lv2 "#include <fstream>\n" "#include <fstream>\n#include \"plugin/MessageThreadExclusion.h\"\n")
+    # LV2 instantiate and run: options in any numeric form, or none; blocks of any length.
+    file(READ "${patches}/Lv2BlockLength.inc" lv2_block_length)
+    _tonvik_replace_once(lv2 "static const LV2_Descriptor* juceLv2Descriptor (uint32_t index)\n{"
+        "${lv2_block_length}static const LV2_Descriptor* juceLv2Descriptor (uint32_t index)\n{")
+    _tonvik_splice(lv2 "            const auto boundedBlockLength = hasFeature (features, LV2_BUF_SIZE__boundedBlockLength);"
+                       "        },\n        [] (LV2_Handle instance, uint32_t port, void* data)"
+                       "${patches}/Lv2InstantiateOptions.inc")
+    _tonvik_replace_once(lv2 "        // If this is hit, the host is trying to process more samples than it told us to prepare\n        jassert (static_cast<int> (numSteps) <= processor->getBlockSize());\n\n        midi.clear();\n        playHead.invalidate();\n        audio.setSize (audio.getNumChannels(), static_cast<int> (numSteps), true, false, true);\n"
+        "        midi.clear();\n        playHead.invalidate();\n")
+    _tonvik_splice(lv2 "        processor->setNonRealtime (ports.isFreeWheeling());"
+                       "        ports.prepareToWrite();\n        auto* forge"
+                       "${patches}/Lv2RunInPieces.inc")
+    _tonvik_replace_once(lv2 [=[              "\tlv2:optionalFeature\n"
+              "\t\tlv2:hardRTCapable ;\n"
+]=] [=[              "\tlv2:optionalFeature\n"
+              "\t\tlv2:hardRTCapable ,\n"
+              "\t\topts:options ,\n"
+              "\t\tbufs:boundedBlockLength ;\n"
+]=])
+    _tonvik_replace_once(lv2 [=[              "\tlv2:requiredFeature\n"
+              "\t\turid:map ,\n"
+              "\t\topts:options ,\n"
+              "\t\tbufs:boundedBlockLength ;\n";
+]=] [=[              "\tlv2:requiredFeature\n"
+              "\t\turid:map ;\n";
+]=])
+    _tonvik_replace_once(lv2 [=[              "\topts:supportedOption\n"
+              "\t\tbufs:maxBlockLength .\n";
+]=] [=[              "\topts:supportedOption\n"
+              "\t\tbufs:maxBlockLength ,\n"
+              "\t\tbufs:nominalBlockLength .\n";
+]=])
+    # LV2 run: an exception from a parameter's listener while a host's value is applied goes to
+    # run's guard (a silent block) instead of ending the host at a noexcept frame.
+    _tonvik_replace_once(lv2 "    void setValueFromHost (LV2_URID urid, float value) noexcept\n"
+                             "    void setValueFromHost (LV2_URID urid, float value)\n")
+    _tonvik_replace_once(lv2 "                void setParameter (LV2_URID property, float value) const noexcept\n"
+                             "                void setParameter (LV2_URID property, float value) const\n")
     tonvik_write_if_changed("${copy}/LV2/juce_LV2_Client.cpp" "${lv2}")
 
     file(READ "${original}/utility/juce_LinuxMessageThread.h" message_thread)
@@ -305,6 +347,7 @@ function(tonvik_patch_plugin_wrappers)
         "${patches}/Vst3EntryGuards.inc" "${patches}/Lv2EntryGuards.inc" "${patches}/Lv2GuardSupport.inc"
         "${patches}/Vst3ControllerTeardown.inc"
         "${patches}/Lv2TeardownExclusion.inc"
+        "${patches}/Lv2BlockLength.inc" "${patches}/Lv2InstantiateOptions.inc" "${patches}/Lv2RunInPieces.inc"
         "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
 
     foreach(kind VST3 LV2 Standalone)

@@ -22,7 +22,7 @@ InjectedFaults InjectedFaults::fromEnvironment()
         { "construct", HostEntry::construct },       { "prepare", HostEntry::prepare },
         { "release", HostEntry::release },           { "process", HostEntry::process },
         { "saveState", HostEntry::saveState },       { "restoreState", HostEntry::restoreState },
-        { "createEditor", HostEntry::createEditor },
+        { "createEditor", HostEntry::createEditor },   { "parameterChange", HostEntry::parameterChange },
     };
 
     const std::string list = std::string (",") + names + ",";

@@ -17,6 +17,7 @@ enum class HostEntry : unsigned
     saveState,
     restoreState,
     createEditor,
+    parameterChange, // a parameter's listener, reached from the wrappers outside processBlock
 };
 
 /** Runs `body`; false when it threw, the exception stopped here. */
@@ -50,8 +51,9 @@ Result valueStoppingExceptions (Result failure, Body&& body) noexcept
 
 /** Test seam: the entries that throw on purpose, read from the environment when an instance
     is made. TONVIK_THROW_IN lists entry names ("process", "saveState", ...; "construct" makes
-    the constructor throw); TONVIK_THROW_KIND=runtime_error throws std::runtime_error instead
-    of std::bad_alloc. Nothing is set in normal use. */
+    the constructor throw, "parameterChange" every parameter change);
+    TONVIK_THROW_KIND=runtime_error throws std::runtime_error instead of std::bad_alloc. Nothing
+    is set in normal use. */
 class InjectedFaults
 {
 public:

@@ -4,6 +4,8 @@
 
 void TonvikAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
+    injectedFaults.throwIfSet (tonvik::plugin::HostEntry::parameterChange);
+
     // Before any flag below is raised, so the audio thread never sees a flag with a stale value.
     mirrorRawValue (parameterID, newValue);
     if (parameterID == "bypassOn")

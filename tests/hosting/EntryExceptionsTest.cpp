@@ -6,6 +6,7 @@
 #include "Vst3DirectHost.h"
 
 #include <gtest/gtest.h>
+#include <lv2/atom/atom.h>
 
 #include <cstdlib>
 
@@ -140,6 +141,26 @@ TEST (EntryExceptions, ABlockThatThrowsOrFollowsAPreparationThatThrewIsSilent)
                 EXPECT_TRUE (allZero (render (*plugin))) << "nothing half prepared is used";
             }
         }
+    }
+}
+
+// The wrapper's own guard around an LV2 block: a host's parameter change reaches the
+// processor's listener inside the wrapper's run, before and outside processBlock.
+TEST (EntryExceptions, AnLv2BlockThatThrowsOutsideTheProcessorIsSilentAndSendsNothing)
+{
+    const juce::String outputGain = "https://zelmora.example/plugins/tonvik:outputGain";
+    for (const auto* kind : kinds)
+    {
+        SCOPED_TRACE (kind);
+        const ScopedThrowIn seam ("parameterChange", kind);
+        Lv2DirectHost lv2;
+        ASSERT_TRUE (lv2.isValid());
+        lv2.play (4);
+        ASSERT_FALSE (allZero (lv2.output (0))) << "a block before the change is heard";
+
+        lv2.runBlock ({ Lv2DirectHost::HostMessage::set (outputGain, LV2_ATOM__Float, -3.0) });
+        EXPECT_TRUE (allZero (lv2.output (0)) && allZero (lv2.output (1)));
+        EXPECT_TRUE (lv2.sentAnEmptySequence());
     }
 }
 

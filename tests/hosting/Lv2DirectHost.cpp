@@ -160,6 +160,12 @@ Lv2DirectHost::SentValues Lv2DirectHost::runBlock (const std::vector<HostMessage
     return sent;
 }
 
+bool Lv2DirectHost::sentAnEmptySequence()
+{
+    const auto* output = reinterpret_cast<const LV2_Atom_Sequence*> (outputSequence.data());
+    return output->atom.type == map (LV2_ATOM__Sequence) && output->atom.size == sizeof (LV2_Atom_Sequence_Body);
+}
+
 Lv2DirectHost::~Lv2DirectHost()
 {
     closeEditor();

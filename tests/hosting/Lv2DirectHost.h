@@ -69,6 +69,11 @@ public:
     /** Runs `blocks` blocks of noise through the active instance, back to back. */
     void play (int blocks);
 
+    /** The last block's audio on output `channel` (0 or 1), and whether its event output was
+        an empty sequence. */
+    const std::vector<float>& output (int channel) const { return audio[(size_t) (2 + channel)]; }
+    bool sentAnEmptySequence();
+
     /** Opens the plug-in's editor inside a native parent window; false when it fails. */
     bool openEditor (void* parentWindow);
 
