@@ -113,12 +113,12 @@ run_fuzzers() {
 timed "fuzzers" run_fuzzers
 
 # Last, so that CI's summary is the test runner's. Only the suites whose tests
-# run threads against each other, and the host on lilv with the LV2 built for it.
+# run threads against each other, and the hosts on lilv with the LV2 built for them.
 tsan_suites=(cabpath chain engine perf irlibrary state plugin cabpanel presetui editor)
 
 build_tsan() {
     tonvik_configure_tsan \
-        && cmake --build "$TONVIK_TSAN_BUILD" -j "$TONVIK_JOBS" --target "${tsan_suites[@]/#/test_}" tonvik_lilv_cycles
+        && cmake --build "$TONVIK_TSAN_BUILD" -j "$TONVIK_JOBS" --target "${tsan_suites[@]/#/test_}" tonvik_lilv_cycles tonvik_lilv_blocks
 }
 timed "tsan build" build_tsan
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \

@@ -6,6 +6,8 @@
 //   tonvik_lilv_blocks BUNDLE_DIR
 // Exit status 0 when every case holds; each failure is printed. The plug-in's files go to a
 // temporary HOME.
+#include "LilvWorld.h"
+
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
@@ -43,7 +45,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volati
 
 namespace
 {
-constexpr const char* pluginUri = "https://zelmora.example/plugins/tonvik";
+using tonvik::lilvhost::pluginUri;
 constexpr double sampleRate = 48000.0;
 constexpr size_t atomCapacity = 65536;
 constexpr uint32_t totalLength = 48000 * 2;
@@ -65,23 +67,6 @@ void noteRelease (const volatile void*)
         heapCalls.fetch_add (1);
 }
 #endif
-
-/** The plug-in maps URIs from its own threads too. */
-struct UridMap
-{
-    LV2_URID map (const char* uri)
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        for (size_t i = 0; i < uris.size(); ++i)
-            if (uris[i] == uri)
-                return (LV2_URID) i + 1;
-        uris.emplace_back (uri);
-        return (LV2_URID) uris.size();
-    }
-
-    std::mutex lock;
-    std::vector<std::string> uris;
-};
 
 /** How the host offers the block length. */
 struct Case
@@ -109,27 +94,7 @@ const Case cases[] {
     { "Audacity's options (8-byte Ints, a maximum of 2^20)", LV2_ATOM__Int, 8, 1048576, true, true, true, 8192 },
 };
 
-struct Host
-{
-    explicit Host (const char* bundleDir)
-    {
-        world = lilv_world_new();
-        auto* bundleUri = lilv_new_file_uri (world, nullptr, (std::string (bundleDir) + "/").c_str());
-        lilv_world_load_bundle (world, bundleUri);
-        lilv_node_free (bundleUri);
-        auto* uri = lilv_new_uri (world, pluginUri);
-        plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri);
-        lilv_node_free (uri);
-        mapData = { &urids, [] (LV2_URID_Map_Handle h, const char* u) { return static_cast<UridMap*> (h)->map (u); } };
-    }
-
-    ~Host() { lilv_world_free (world); }
-
-    LilvWorld* world = nullptr;
-    const LilvPlugin* plugin = nullptr;
-    UridMap urids;
-    LV2_URID_Map mapData {};
-};
+using Host = tonvik::lilvhost::LilvBundle;
 
 /** The features and options of one case, kept alive while its instance lives. */
 struct Offer
@@ -161,7 +126,7 @@ struct Offer
         }
         options.push_back ({ LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr });
 
-        map = { LV2_URID__map, &host.mapData };
+        map = { LV2_URID__map, &host.mapFeatureData };
         optionsFeature = { LV2_OPTIONS__options, options.data() };
         boundedFeature = { LV2_BUF_SIZE__boundedBlockLength, nullptr };
         features.push_back (&map);

@@ -11,6 +11,8 @@
 // Exit status 0 when every cycle ran and every output sample was finite. The plug-in's files go
 // to a temporary HOME.
 // TONVIK_LILV_VERBOSE=1 prints the state and each cycle's number.
+#include "LilvWorld.h"
+
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
@@ -38,49 +40,15 @@
 
 namespace
 {
-constexpr const char* pluginUri = "https://zelmora.example/plugins/tonvik";
+using tonvik::lilvhost::pluginUri;
 constexpr uint32_t blockSize = 64;
 constexpr double sampleRate = 48000.0;
 constexpr size_t atomCapacity = 65536;
 
-/** The plug-in maps URIs from its own threads too. */
-struct UridMap
+struct Host : tonvik::lilvhost::LilvBundle
 {
-    LV2_URID map (const char* uri)
+    explicit Host (const char* bundleDir) : LilvBundle (bundleDir)
     {
-        const std::lock_guard<std::mutex> guard (lock);
-        for (size_t i = 0; i < uris.size(); ++i)
-            if (uris[i] == uri)
-                return (LV2_URID) i + 1;
-        uris.emplace_back (uri);
-        return (LV2_URID) uris.size();
-    }
-
-    const char* unmap (LV2_URID urid)
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        return urid >= 1 && urid <= uris.size() ? uris[urid - 1].c_str() : nullptr;
-    }
-
-    std::mutex lock;
-    std::vector<std::string> uris;
-};
-
-struct Host
-{
-    explicit Host (const char* bundleDir)
-    {
-        world = lilv_world_new();
-        auto* bundleUri = lilv_new_file_uri (world, nullptr, (std::string (bundleDir) + "/").c_str());
-        lilv_world_load_bundle (world, bundleUri);
-        lilv_node_free (bundleUri);
-
-        auto* uri = lilv_new_uri (world, pluginUri);
-        plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri);
-        lilv_node_free (uri);
-
-        mapFeatureData = { &urids, [] (LV2_URID_Map_Handle h, const char* u) { return static_cast<UridMap*> (h)->map (u); } };
-        unmapFeatureData = { &urids, [] (LV2_URID_Unmap_Handle h, LV2_URID u) { return static_cast<UridMap*> (h)->unmap (u); } };
         const auto intType = urids.map (LV2_ATOM__Int);
         options = {
             { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), intType, &maxBlock },
@@ -94,13 +62,6 @@ struct Host
         features = { &mapFeature, &unmapFeature, &optionsFeature, &boundedFeature, nullptr };
     }
 
-    ~Host() { lilv_world_free (world); }
-
-    LilvWorld* world = nullptr;
-    const LilvPlugin* plugin = nullptr;
-    UridMap urids;
-    LV2_URID_Map mapFeatureData {};
-    LV2_URID_Unmap unmapFeatureData {};
     int32_t maxBlock = (int32_t) blockSize, minBlock = 1;
     std::vector<LV2_Options_Option> options;
     LV2_Feature mapFeature {}, unmapFeature {}, optionsFeature {}, boundedFeature {};
