@@ -122,8 +122,7 @@ void Surface::writeSettings()
 //==============================================================================
 void Surface::applyScale (int percent, bool persist)
 {
-    if (std::exchange (keptPercent, 0) != 0)
-        resized();
+    const auto wasKept = std::exchange (keptPercent, 0) != 0;
 
     int s = 75;
     if (isStep (percent))
@@ -142,6 +141,8 @@ void Surface::applyScale (int percent, bool persist)
     matchedOnce = false;
     requestTime = millisecondCounter();
 
+    if (wasKept)
+        resized();
     if (onResize)
         onResize (scaled (s, content->getWidth()), scaled (s, content->getHeight()));
 }
@@ -263,6 +264,9 @@ void Surface::resized()
         keptPercent = 0;
     if (keptPercent != 0)
         k = juce::jmin (k, (float) keptPercent / 100.0f);
+    // A step asked for shows at once, also while the host's window is still larger than it.
+    if (pendingPercent != 0)
+        k = juce::jmin (k, (float) pendingPercent / 100.0f);
     const auto transform = juce::AffineTransform::scale (k);
     content->setTransform (transform);
     resizeButton->setTransform (transform);
@@ -376,6 +380,9 @@ void Surface::componentMovedOrResized (juce::Component& c, bool wasMoved, bool w
 
 void Surface::scheduleScaleCheck()
 {
+    // A fading menu keeps its frame rate; the fade's end starts the scale checks.
+    if (menuBoxRef != nullptr && (menuState == 1 || menuState == 3) && isTimerRunning())
+        return;
     if (! isTimerRunning() || getTimerInterval() != scaleCheckMs)
         startTimer (scaleCheckMs);
 }
@@ -387,7 +394,9 @@ void Surface::timerCallback()
     const auto onScreen = isShowing();
     if (menuBoxRef != nullptr)
         menuTick (onScreen);
-    const auto settled = scaleTick (onScreen);
+    // The scale is checked at its own pace: two frames of a fade are not two sightings of a size.
+    const auto fading = menuBoxRef != nullptr && (menuState == 1 || menuState == 3);
+    const auto settled = ! fading && scaleTick (onScreen);
     zelmora::ui::dispatchQueuedWindowEvents();
 
     if (menuBoxRef != nullptr)

@@ -70,6 +70,16 @@ bool XHostWindows::isViewable (std::uintptr_t window)
         && attributes.map_state == IsViewable;
 }
 
+std::uint32_t XHostWindows::pixelAt (std::uintptr_t window, int x, int y)
+{
+    auto* image = XGetImage (connection->display, windowOf (window), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return 0;
+    const auto pixel = (std::uint32_t) XGetPixel (image, 0, 0) & 0xffffffu;
+    XDestroyImage (image);
+    return pixel;
+}
+
 void XHostWindows::focus (std::uintptr_t window)
 {
     XSetInputFocus (connection->display, windowOf (window), RevertToParent, CurrentTime);

@@ -24,6 +24,9 @@ public:
     std::uintptr_t createParent (int width, int height);
     void destroy (std::uintptr_t window);
     bool isViewable (std::uintptr_t window);
+    /** The colour (0xRRGGBB) that the X server holds at a point of a window: what the
+        screen shows there, whatever the window's own client still has to send. */
+    std::uint32_t pixelAt (std::uintptr_t window, int x, int y);
     /** Moves the keyboard focus, as the host does when its window is activated. */
     void focus (std::uintptr_t window);
     /** The XEMBED focus messages that an embedding host sends to the embedded window. */

@@ -20,10 +20,11 @@ struct BaseEditor : juce::AudioProcessorEditor
 };
 
 /** The host's window: follows the editor's size (optionally with a bar above it, as the
-    Standalone window does) or refuses every size change. */
+    Standalone window does) or refuses every size change, at once or (`lagBehind`, as GTK
+    hosts do) after following it for a moment, when `restoreSize` is called. */
 struct FakeHost : juce::Component, juce::ComponentListener
 {
-    enum Policy { follow, refuse };
+    enum Policy { follow, refuse, lagBehind };
     FakeHost (juce::Component& e, Policy p, int barHeight) : editor (e), policy (p), bar (barHeight)
     {
         addAndMakeVisible (editor);
@@ -48,6 +49,7 @@ struct FakeHost : juce::Component, juce::ComponentListener
         else
             setSize (editor.getWidth(), editor.getHeight() + bar);
     }
+    void restoreSize() { editor.setBounds (fixed); }
     juce::Component& editor;
     Policy policy;
     int bar;
@@ -554,6 +556,55 @@ TEST_F (Rescale, ASmallerStepTheHostWindowKeepsLargerIsShownInsideItAndStored)
     wrapper.reset();
     open (2560, 1440);
     EXPECT_EQ (size(), juce::Rectangle<int> (992, 640)) << "the next editor opens at the stored step";
+}
+
+// A host that keeps its window (jalv, Ardour's LV2 window) gives the editor back the larger size,
+// at once or a moment after following it: the step picked is drawn from then on, not the
+// editor stretched to the window until the wait for the host's size gives up.
+TEST_F (Rescale, APickedStepIsDrawnAtOnceInAWindowTheHostKeepsLarger)
+{
+    struct Pick { const char* row; int percent; };
+    struct Case { const char* what; const char* stored; FakeHost::Policy policy; std::vector<Pick> picks; };
+    const Case cases[] = {
+        { "kept at once", "150", FakeHost::refuse, { { "100%", 100 }, { "75%", 75 }, { "100%", 100 } } },
+        { "kept after a moment", "100", FakeHost::lagBehind, { { "75%", 75 } } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        storePercent (c.stored);
+        open (2560, 1440, c.policy);
+        tick (2);
+        const auto window = size();
+        for (const auto& p : c.picks)
+        {
+            SCOPED_TRACE (p.row);
+            const juce::Rectangle<int> step (0, 0, 992 * p.percent / 100, 640 * p.percent / 100);
+            const auto shown = [this]
+            {
+                auto& content = surface().getContent();
+                return wrapper->getLocalArea (&content, content.getLocalBounds());
+            };
+
+            clickResizeButton();
+            tick (2, 125);
+            pick (p.row);
+            EXPECT_LE (surface().getTimerInterval(), 16) << "the menu fades out in frames";
+            tick (2, 16);
+            if (c.policy == FakeHost::lagBehind)
+                host->restoreSize();
+            EXPECT_EQ (size(), window);
+            EXPECT_EQ (shown(), step) << "drawn at once, at the window's top left: " << shown().toString();
+
+            tick (12);
+            EXPECT_EQ (shown(), step) << shown().toString();
+            EXPECT_EQ (surface().getKeptPercent(), p.percent);
+            EXPECT_EQ (surface().getConfirmedPercent(), p.percent);
+            EXPECT_EQ (storedPercent(), juce::String (p.percent));
+        }
+        host.reset();
+        wrapper.reset();
+    }
 }
 
 TEST (ScaleMenuRow, HoverFadesOver250MsAcrossTheCounterWrap)
