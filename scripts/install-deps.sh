@@ -12,17 +12,17 @@ packages=(
   libgl-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev libsoxr-dev libzita-convolver-dev
   liblilv-dev lsp-plugins-lv2
-  xvfb xauth libgtk-3-0
+  xvfb xauth libgtk-3-0 procps
   lv2-dev sordi
   fonts-dejavu-core fonts-noto-cjk
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev bsdutils
 )
 
 # Every program the scripts and the tests call, with the package that brings it.
 programs=(
   cmake:cmake ctest:cmake ninja:ninja-build ccache:ccache pkg-config:pkg-config
   c++:build-essential clang:clang clang++:clang
-  xvfb-run:xvfb Xvfb:xvfb xauth:xauth
+  xvfb-run:xvfb Xvfb:xvfb xauth:xauth pgrep:procps renice:bsdutils
   lv2_validate:lv2-dev sordi:sordi
 )
 

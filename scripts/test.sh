@@ -66,7 +66,7 @@ report_retries() {
     echo
     grep -E '^[0-9]+% tests passed|^Total Test time' "$last_log" || true
 }
-trap report_retries EXIT
+trap 'stop_background_build; report_retries' EXIT
 
 # Each stage's wall time, shown at the end (docs/ci-timings.md keeps the measured runs).
 stage_times=()
@@ -77,17 +77,59 @@ timed() { # label, command...
     return "$status"
 }
 
+# The sanitizer builds run beside the tests of the stage before them, at a lower priority:
+# the tests spend much of their time waiting for their X servers, timers and sleeps, and the
+# build takes what they leave. Each build's output goes to build-logs/, shown when it fails.
+background_pid=""
+build_beside() { # label, build function
+    mkdir -p "$TONVIK_ROOT/build-logs"
+    local log="$TONVIK_ROOT/build-logs/$1.log"
+    (
+        renice -n 10 -p "$BASHPID" >/dev/null
+        start=$SECONDS status=0
+        "$2" >"$log" 2>&1 || status=$?
+        echo "$1 build $((SECONDS - start)) s (beside the stage before it)" >"$log.time"
+        exit "$status"
+    ) &
+    background_pid=$!
+}
+wait_for_build() { # label
+    local log="$TONVIK_ROOT/build-logs/$1.log" start=$SECONDS status=0
+    wait "$background_pid" || status=$?
+    background_pid=""
+    [ ! -f "$log.time" ] || stage_times+=("$(cat "$log.time"), then waited for $((SECONDS - start)) s")
+    if [ "$status" -ne 0 ]; then
+        tail -n 200 "$log"
+        echo "The $1 build failed; its whole output is in $log"
+    fi
+    return "$status"
+}
+stop_background_build() {
+    local pid
+    kill_tree() { for pid in $(pgrep -P "$1"); do kill_tree "$pid"; done; kill "$1" 2>/dev/null; }
+    [ -z "$background_pid" ] || kill_tree "$background_pid"
+}
+
 build_release() {
     tonvik_configure_release && cmake --build "$TONVIK_RELEASE_BUILD" -j "$TONVIK_JOBS" --target tonvik_tests
 }
-timed "release build" build_release
-timed "release tests" run_ctest release "$TONVIK_RELEASE_BUILD"
-
 build_asan() {
     tonvik_configure_asan \
         && cmake --build "$TONVIK_ASAN_BUILD" -j "$TONVIK_JOBS" --target tonvik_tests fuzz_ir_loader fuzz_state make_state_seeds
 }
-timed "asan build" build_asan
+# Only the suites whose tests run threads against each other, and the hosts on lilv with the
+# LV2 built for them.
+tsan_suites=(cabpath chain engine perf irlibrary state plugin cabpanel presetui editor)
+build_tsan() {
+    tonvik_configure_tsan \
+        && cmake --build "$TONVIK_TSAN_BUILD" -j "$TONVIK_JOBS" --target "${tsan_suites[@]/#/test_}" tonvik_lilv_cycles tonvik_lilv_blocks
+}
+
+timed "release build" build_release
+build_beside asan build_asan
+timed "release tests" run_ctest release "$TONVIK_RELEASE_BUILD"
+wait_for_build asan
+build_beside tsan build_tsan
 ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     timed "asan tests" run_ctest asan "$TONVIK_ASAN_BUILD"
 
@@ -112,14 +154,7 @@ run_fuzzers() {
 }
 timed "fuzzers" run_fuzzers
 
-# Last, so that CI's summary is the test runner's. Only the suites whose tests
-# run threads against each other, and the hosts on lilv with the LV2 built for them.
-tsan_suites=(cabpath chain engine perf irlibrary state plugin cabpanel presetui editor)
-
-build_tsan() {
-    tonvik_configure_tsan \
-        && cmake --build "$TONVIK_TSAN_BUILD" -j "$TONVIK_JOBS" --target "${tsan_suites[@]/#/test_}" tonvik_lilv_cycles tonvik_lilv_blocks
-}
-timed "tsan build" build_tsan
+# Last, so that CI's summary is the test runner's.
+wait_for_build tsan
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     timed "tsan tests" run_ctest tsan "$TONVIK_TSAN_BUILD" -R "^(($(IFS='|'; echo "${tsan_suites[*]}"))\.|hosting\.LilvHost\.)"
