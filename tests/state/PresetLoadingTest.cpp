@@ -243,9 +243,9 @@ TEST_F (PresetLoading, AFloodOfEntriesIsRefusedNoSlowerThanAPresetOfItsSizeLoads
     bool loaded = false;
     if (tonvik::test::underSanitizer)
     {
-        // Times say nothing under a sanitizer, and the normal load alone takes minutes there.
-        fastestLoad (write ("Flood", floodText), loaded);
-        EXPECT_FALSE (loaded);
+        // Times say nothing under a sanitizer, and the normal load alone takes minutes there;
+        // one refusal of the flood is what is left to check.
+        EXPECT_FALSE (manager.loadPresetFile (write ("Flood", floodText)));
         return;
     }
     const auto normalMs = fastestLoad (write ("Libraries", normalText), loaded);
