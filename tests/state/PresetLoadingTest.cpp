@@ -212,17 +212,20 @@ TEST_F (PresetLoading, ByteOrderMarkAndStateFlagAreTolerated)
 
 TEST_F (PresetLoading, AFloodOfEntriesIsRefusedNoSlowerThanAPresetOfItsSizeLoads)
 {
-    // As large as a preset may be with the largest user libraries: paths of ampersands.
-    juce::String cabs ("<USER_CABS>");
+    // As large as a preset may be with the largest user libraries: paths of ampersands. Written
+    // to a stream: a string grown by each part copies itself again every time.
+    juce::MemoryOutputStream cabs;
+    const auto ampersands = juce::String::repeatedString ("&amp;", 750);
+    cabs << "<USER_CABS>";
     for (int cab = 1; cab <= 2; ++cab)
     {
         cabs << "<CAB slot=\"" << cab << "\" selected=\"1\">";
         for (int i = 0; i < 512; ++i)
-            cabs << "<IR path=\"/" << i << "/" << juce::String::repeatedString ("&amp;", 750) << ".wav\"/>";
+            cabs << "<IR path=\"/" << i << "/" << ampersands << ".wav\"/>";
         cabs << "</CAB>";
     }
     cabs << "</USER_CABS>";
-    const auto normalText = presetText (entry ("push", "33") + cabs);
+    const auto normalText = presetText (entry ("push", "33") + cabs.toString());
     const auto floodText = presetText (juce::String::repeatedString (entry ("push", "33"), 128000));
     ASSERT_LT (normalText.length(), PresetManager::maxPresetFileBytes);
     ASSERT_LT (floodText.length(), PresetManager::maxPresetFileBytes);
